@@ -21,7 +21,6 @@ namespace veltrix::ui {
 
 class FilesStore;
 class RunsStore;
-class WindowServices;
 
 class FlowEditorModel : public QObject {
     Q_OBJECT
@@ -53,8 +52,6 @@ public:
     FilesStore& files() const { return files_; }
     RunsStore& runs() const { return runs_; }
     const std::string& flowName() const { return flowName_; }
-    // The window model that keeps this editor; its views take the roles they use themselves.
-    QPointer<WindowServices> window;
 
     // The flow as the working project has it; empty without one.
     std::vector<FlowStep> steps() const;

@@ -196,10 +196,7 @@ std::map<std::string, TemplateEditorModel*> ProjectWindowModel::openTemplateMode
 
 FlowEditorModel& ProjectWindowModel::flowModel(const std::string& flow) {
     auto& slot = flowModels_[flow];
-    if (!slot) {
-        slot = std::make_unique<FlowEditorModel>(store_, store_, flow);
-        slot->window = this;
-    }
+    if (!slot) slot = std::make_unique<FlowEditorModel>(store_, store_, flow);
     return *slot;
 }
 

@@ -1,15 +1,15 @@
 #include "VeltrixUI/ProjectWindow/RunButton.h"
 
-#include "VeltrixUI/ProjectStore/ProjectStore.h"
+#include "VeltrixUI/ProjectStore/RunsStore.h"
 #include "VeltrixUI/RunControl/RunController.h"
-#include "VeltrixUI/Shell/WindowServices.h"
+#include "VeltrixUI/Shell/MenuState.h"
+#include "VeltrixUI/Shell/RunRequests.h"
 
 namespace veltrix::ui {
 
-RunButton::Facts RunButton::facts(WindowServices& model) {
-    const ProjectStore& store = model.store();
+RunButton::Facts RunButton::facts(const RunsStore& store, RunRequests& runs) {
     Facts facts;
-    if (RunController* run = model.run()) {
+    if (RunController* run = runs.run()) {
         facts.hasRun = true;
         facts.isRunning = run->isRunning();
         facts.isStopping = run->phase().is<RunPhase::Stopping>();
@@ -17,7 +17,7 @@ RunButton::Facts RunButton::facts(WindowServices& model) {
     }
     facts.anyRunActive = store.isAnyRunActive();
     facts.recording = store.recorder() != nullptr;
-    facts.runBlocked = model.runBlocked();
+    facts.runBlocked = runs.runBlocked();
     return facts;
 }
 
@@ -49,11 +49,11 @@ RunButton RunButton::of(const Facts& facts) {
     return button;
 }
 
-void RunButton::press(WindowServices& model, Mode mode) {
+void RunButton::press(WindowCommands& commands, Mode mode) {
     if (mode == Mode::stop)
-        model.stop();
+        commands.stop();
     else
-        model.runAll();
+        commands.runAll();
 }
 
 }  // namespace veltrix::ui

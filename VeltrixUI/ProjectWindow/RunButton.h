@@ -10,7 +10,9 @@
 
 namespace veltrix::ui {
 
-class WindowServices;
+class RunRequests;
+class RunsStore;
+class WindowCommands;
 
 struct RunButton {
     enum class Mode { run, stop };
@@ -33,11 +35,11 @@ struct RunButton {
     bool enabled = false;
     QString help;  // empty: none
 
-    static Facts facts(WindowServices& model);
+    static Facts facts(const RunsStore& store, RunRequests& runs);
     static RunButton of(const Facts& facts);
     // Stop: the recording, else the project's active run. Run: through the
     // window's run gate, the routed set's cells.
-    static void press(WindowServices& model, Mode mode);
+    static void press(WindowCommands& commands, Mode mode);
 
     bool operator==(const RunButton&) const = default;
 };

@@ -1,8 +1,11 @@
 #include "VeltrixUI/ProjectWindow/RunLogPaneModel.h"
 
 #include "VeltrixUI/Editors/FlowEditorModel.h"
-#include "VeltrixUI/ProjectStore/ProjectStore.h"
-#include "VeltrixUI/Shell/WindowServices.h"
+#include "VeltrixUI/ProjectStore/StoreEvents.h"
+#include "VeltrixUI/Shell/EditorModels.h"
+#include "VeltrixUI/Shell/RunRequests.h"
+#include "VeltrixUI/Shell/WindowMessages.h"
+#include "VeltrixUI/Shell/WindowState.h"
 #include "VeltrixUI/Support/Observed.h"
 #include "VeltrixUI/Support/PlainProblem.h"
 
@@ -14,18 +17,21 @@
 
 namespace veltrix::ui {
 
-RunLogPaneModel::RunLogPaneModel(WindowServices& window, QObject* parent) : QObject(parent), window_(window) {
+RunLogPaneModel::RunLogPaneModel(WindowState& state, RunRequests& runs, EditorModels& editors, WindowMessages& messages,
+                                 QObject* parent)
+    : QObject(parent), state_(state), runs_(runs), editors_(editors), messages_(messages) {
     later_.setSingleShot(true);
     later_.setInterval(0);
     connect(&later_, &QTimer::timeout, this, &RunLogPaneModel::refresh);
     // Which log shows follows the route and, for a flow, the project's frames.
-    connect(&window_, &WindowServices::routeChanged, this, &RunLogPaneModel::due);
-    connect(&window_.store(), &ProjectStore::workingChanged, this, &RunLogPaneModel::due);
+    connect(&state_, &WindowState::routeChanged, this, &RunLogPaneModel::due);
+    StoreEvents& store = eventsOf(state_.store());
+    connect(&store, &StoreEvents::workingChanged, this, &RunLogPaneModel::due);
     // A test of the flow shows its own log.
-    connect(&window_.store(), &ProjectStore::isAnyRunActiveChanged, this, &RunLogPaneModel::due);
+    connect(&store, &StoreEvents::isAnyRunActiveChanged, this, &RunLogPaneModel::due);
     // The first log shown is no change: nothing starts afresh.
-    follow(window_.logRun());
-    run_ = window_.logRun();
+    follow(runs_.logRun());
+    run_ = runs_.logRun();
     wasRunning_ = run_ && run_->isRunning();
     refresh();
 }
@@ -82,7 +88,7 @@ void RunLogPaneModel::refresh() {
     later_.stop();
     if (!dirty_) return;
     dirty_ = false;
-    RunController* shown = window_.logRun();
+    RunController* shown = runs_.logRun();
     if (shown != run_.data()) {
         follow(shown);
         run_ = shown;
@@ -107,8 +113,8 @@ bool RunLogPaneModel::showsList() const {
 }
 
 RunLogPaneModel::EmptyState RunLogPaneModel::emptyState() const {
-    const auto& route = window_.route();
-    if (route && route->kind == ContentRoute::Kind::flow && !window_.flowModel(route->name).testCell())
+    const auto& route = state_.route();
+    if (route && route->kind == ContentRoute::Kind::flow && !editors_.flowModel(route->name).testCell())
         return {"No frame uses this flow", "A test's log appears here once a frame uses it."};
     return {"No run yet", "What each capture did appears here as it runs."};
 }
@@ -119,7 +125,7 @@ QString RunLogPaneModel::emptyListText() const {
 }
 
 QString RunLogPaneModel::proposedName() const {
-    const auto& route = window_.route();
+    const auto& route = state_.route();
     const bool named = route && (route->kind == ContentRoute::Kind::set || route->kind == ContentRoute::Kind::flow);
     return (named ? QString::fromStdString(route->name) : QString("Veltrix")) + " run log.txt";
 }
@@ -144,7 +150,7 @@ bool RunLogPaneModel::save(const QString& path, const std::string& text) {
     if (written) return true;
     const QFileInfo info(path);
     const QString why = file.errorString().isEmpty() ? QString("The file couldn't be written") : file.errorString();
-    window_.setLogSaveError(
+    messages_.setLogSaveError(
         "\u201C" + info.fileName().toStdString() + "\u201D couldn't be saved in \u201C" +
         info.absolutePath().toStdString() + "\u201D. " +
         writeReason(error ? error : errno, info.absolutePath().toStdString(), "that folder", why.toStdString()));

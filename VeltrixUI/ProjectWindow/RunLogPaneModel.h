@@ -22,7 +22,10 @@
 
 namespace veltrix::ui {
 
-class WindowServices;
+class EditorModels;
+class RunRequests;
+class WindowMessages;
+class WindowState;
 
 class RunLogPaneModel : public QObject {
     Q_OBJECT
@@ -33,10 +36,11 @@ public:
         bool operator==(const EmptyState&) const = default;
     };
 
-    explicit RunLogPaneModel(WindowServices& window, QObject* parent = nullptr);
+    RunLogPaneModel(WindowState& state, RunRequests& runs, EditorModels& editors, WindowMessages& messages,
+                    QObject* parent = nullptr);
     ~RunLogPaneModel() override;
 
-    WindowServices& window() const { return window_; }
+    WindowState& state() const { return state_; }
 
     RunLog::Filter filter() const { return filter_; }
     void setFilter(RunLog::Filter filter);
@@ -94,7 +98,10 @@ private:
     void due();
     void startAfresh();
 
-    WindowServices& window_;
+    WindowState& state_;
+    RunRequests& runs_;
+    EditorModels& editors_;
+    WindowMessages& messages_;
     RunLog::Filter filter_ = RunLog::Filter::all;
     std::string search_;
     RunLogLines::Chosen chosen_;

@@ -1,9 +1,10 @@
 #include "VeltrixUI/ProjectWindow/RunPill.h"
 
-#include "VeltrixUI/ProjectStore/ProjectStore.h"
+#include "VeltrixUI/ProjectStore/FilesStore.h"
 #include "VeltrixUI/Recorder/RecorderModel.h"
 #include "VeltrixUI/RunControl/RunController.h"
-#include "VeltrixUI/Shell/WindowServices.h"
+#include "VeltrixUI/Shell/CaptureShowing.h"
+#include "VeltrixUI/Shell/RunRequests.h"
 
 #include <algorithm>
 
@@ -13,12 +14,12 @@ namespace {
 const Indicator spinner{Indicator::Kind::spinner};
 }
 
-std::optional<RunPillSummary> summary(WindowServices& model) {
-    RunController* run = model.run();
+std::optional<RunPillSummary> summary(RunRequests& runs, CaptureShowing& captures, const FilesStore& files) {
+    RunController* run = runs.run();
     if (!run) return std::nullopt;
     // What the window last read of the set's results no longer stands for a folder that went.
-    if (model.store().folderGone()) return RunPillSummary::unknown("the project folder is missing");
-    const std::vector<Cell> cells = model.cells();
+    if (files.folderGone()) return RunPillSummary::unknown("the project folder is missing");
+    const std::vector<Cell> cells = captures.cells();
     std::optional<QDateTime> newest;
     for (const Cell& cell : cells) {
         // A cell without a box gets an empty one, which the controller keeps.
@@ -69,10 +70,10 @@ Message message(const RunController& run, const std::optional<RunPillSummary>& s
     return message;
 }
 
-std::optional<Line> of(WindowServices& model) {
-    RunController* run = model.run();
+std::optional<Line> of(RunRequests& runs, CaptureShowing& captures, const FilesStore& files) {
+    RunController* run = runs.run();
     if (!run) return std::nullopt;
-    const auto standing = summary(model);
+    const auto standing = summary(runs, captures, files);
     return Line{leading(*run, standing), message(*run, standing)};
 }
 

@@ -13,9 +13,11 @@
 
 namespace veltrix::ui {
 
-class WindowServices;
+class CaptureShowing;
+class FilesStore;
 class RecorderModel;
 class RunController;
+class RunRequests;
 
 namespace RunPill {
 
@@ -48,11 +50,11 @@ struct Line {
 };
 
 // The routed set's standing; none without a routed set.
-std::optional<RunPillSummary> summary(WindowServices& model);
+std::optional<RunPillSummary> summary(RunRequests& runs, CaptureShowing& captures, const FilesStore& files);
 Indicator leading(const RunController& run, const std::optional<RunPillSummary>& summary);
 Message message(const RunController& run, const std::optional<RunPillSummary>& summary);
 // The whole line for the routed set; none when no set is routed (the pill is empty).
-std::optional<Line> of(WindowServices& model);
+std::optional<Line> of(RunRequests& runs, CaptureShowing& captures, const FilesStore& files);
 
 // The recording capsule's indicator and its status line.
 Line recording(const RecorderModel& recorder);

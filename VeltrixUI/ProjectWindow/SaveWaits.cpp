@@ -1,26 +1,28 @@
 #include "VeltrixUI/ProjectWindow/SaveWaits.h"
 
-#include "VeltrixUI/Shell/WindowServices.h"
+#include "VeltrixUI/ProjectStore/FilesStore.h"
+#include "VeltrixUI/ProjectStore/TemplatesStore.h"
+#include "VeltrixUI/Shell/EditorModels.h"
+#include "VeltrixUI/Shell/WindowState.h"
 #include "VeltrixUI/Support/Bidi.h"
 #include "VeltrixUI/TemplateDesign/TemplateEditorModel.h"
 
 namespace veltrix::ui::SaveWaits {
 
-std::optional<std::string> waitsForSave(const ProjectStore& store) {
-    if (store.pendingRenames().isEmpty()) return std::nullopt;
+std::optional<std::string> waitsForSave(const FilesStore& files) {
+    if (files.pendingRenames().isEmpty()) return std::nullopt;
     return "Save first: renames move captures when you save.";
 }
 
-std::optional<std::string> listingWaits(const WindowServices& model) {
-    const auto& route = model.route();
+std::optional<std::string> listingWaits(const WindowState& state, const EditorModels& editors) {
+    const auto& route = state.route();
     if (!route || route->kind != ContentRoute::Kind::templateFile) return std::nullopt;
-    const ProjectStore& store = model.store();
-    if (!store.templateNamed(route->name)) return std::nullopt;
-    const auto editors = model.openTemplateModels();
-    const auto editor = editors.find(route->name);
-    if (editor == editors.end()) return std::nullopt;
+    if (!templatesOf(state.store()).templateNamed(route->name)) return std::nullopt;
+    const auto open = editors.openTemplateModels();
+    const auto editor = open.find(route->name);
+    if (editor == open.end()) return std::nullopt;
     const std::string& set = editor->second->setName();
-    if (!store.pendingRenames().movesCaptures(set)) return std::nullopt;
+    if (!filesOf(state.store()).pendingRenames().movesCaptures(set)) return std::nullopt;
     return "Save to see " + Bidi::isolated(set) + "'s captures here: they move to their new names when you save.";
 }
 

@@ -8,15 +8,16 @@
 
 namespace veltrix::ui {
 
-class ProjectStore;
-class WindowServices;
+class EditorModels;
+class FilesStore;
+class WindowState;
 
 namespace SaveWaits {
 
 // "Save first: renames move captures when you save." while renames are pending.
-std::optional<std::string> waitsForSave(const ProjectStore& store);
+std::optional<std::string> waitsForSave(const FilesStore& files);
 // On a template route whose open editor previews a set a pending rename moves.
-std::optional<std::string> listingWaits(const WindowServices& model);
+std::optional<std::string> listingWaits(const WindowState& state, const EditorModels& editors);
 
 }  // namespace SaveWaits
 }  // namespace veltrix::ui

@@ -1,43 +1,45 @@
 #include "VeltrixUI/ProjectWindow/SceneRecord.h"
 
-#include "VeltrixUI/ProjectStore/ProjectStore.h"
+#include "VeltrixUI/ProjectStore/FilesStore.h"
 #include "VeltrixUI/ProjectWindow/WindowMemoryKeeper.h"
 #include "VeltrixUI/ProjectWindow/WindowRules.h"
-#include "VeltrixUI/Shell/WindowServices.h"
+#include "VeltrixUI/Shell/WindowState.h"
 #include "VeltrixUI/Support/UserDefaults.h"
 
 namespace veltrix::ui::SceneRecord {
 
-void apply(const SceneStorage& stored, WindowServices& model) {
-    model.setInspectorShown(stored.inspector);
-    model.setRunLogShown(stored.runLog);
+void apply(const SceneStorage& stored, WindowState& state, EditorModels& editors) {
+    state.setInspectorShown(stored.inspector);
+    state.setRunLogShown(stored.runLog);
     if (stored.memory)
-        if (const auto memory = WindowMemory::decoded(*stored.memory)) WindowMemoryKeeper::restore(model, *memory);
+        if (const auto memory = WindowMemory::decoded(*stored.memory))
+            WindowMemoryKeeper::restore(state, editors, *memory);
 }
 
-std::optional<ContentRoute> restoredRoute(const SceneStorage& stored, const WindowServices& model) {
-    return WindowRules::existing(model.store(), stored.storedRoute());
+std::optional<ContentRoute> restoredRoute(const SceneStorage& stored, const WindowState& state) {
+    return WindowRules::existing(state.store(), stored.storedRoute());
 }
 
-SceneStorage of(const WindowServices& model, const std::set<SidebarSection>& expanded) {
+SceneStorage of(const WindowState& state, const EditorModels& editors, const std::set<SidebarSection>& expanded) {
     SceneStorage record;
-    record.storeRoute(model.route());
+    record.storeRoute(state.route());
     record.storeExpanded(expanded);
-    record.inspector = model.inspectorShown();
-    record.runLog = model.runLogShown();
-    record.memory = WindowMemoryKeeper::memory(model).encoded();
+    record.inspector = state.inspectorShown();
+    record.runLog = state.runLogShown();
+    record.memory = WindowMemoryKeeper::memory(state, editors).encoded();
     return record;
 }
 
 std::string sidebarHiddenKey(const std::filesystem::path& folder) { return "SidebarHidden " + folder.string(); }
 
-void applySidebar(const UserDefaults& defaults, WindowServices& model) {
-    const bool hidden = defaults.boolean(sidebarHiddenKey(model.store().folder())).value_or(false);
-    model.setSidebarVisibility(hidden ? SidebarVisibility::detailOnly : SidebarVisibility::all);
+void applySidebar(const UserDefaults& defaults, WindowState& state) {
+    const bool hidden = defaults.boolean(sidebarHiddenKey(filesOf(state.store()).folder())).value_or(false);
+    state.setSidebarVisibility(hidden ? SidebarVisibility::detailOnly : SidebarVisibility::all);
 }
 
-void storeSidebar(UserDefaults& defaults, const WindowServices& model) {
-    defaults.set(sidebarHiddenKey(model.store().folder()), model.sidebarVisibility() == SidebarVisibility::detailOnly);
+void storeSidebar(UserDefaults& defaults, const WindowState& state) {
+    defaults.set(sidebarHiddenKey(filesOf(state.store()).folder()),
+                 state.sidebarVisibility() == SidebarVisibility::detailOnly);
 }
 
 }  // namespace veltrix::ui::SceneRecord

@@ -13,24 +13,25 @@
 
 namespace veltrix::ui {
 
+class EditorModels;
 class UserDefaults;
-class WindowServices;
+class WindowState;
 
 namespace SceneRecord {
 
 // First appearance: the stored switches and memory into the model. A window
 // not restored at launch passes a fresh SceneStorage and keeps its defaults.
 // Its route comes later, from restoredRoute, after the queued requests.
-void apply(const SceneStorage& stored, WindowServices& model);
+void apply(const SceneStorage& stored, WindowState& state, EditorModels& editors);
 // The stored route while its item still exists.
-std::optional<ContentRoute> restoredRoute(const SceneStorage& stored, const WindowServices& model);
+std::optional<ContentRoute> restoredRoute(const SceneStorage& stored, const WindowState& state);
 // The window's record now, with the sections its sidebar has open.
-SceneStorage of(const WindowServices& model, const std::set<SidebarSection>& expanded);
+SceneStorage of(const WindowState& state, const EditorModels& editors, const std::set<SidebarSection>& expanded);
 
 // "SidebarHidden " and the folder's path.
 std::string sidebarHiddenKey(const std::filesystem::path& folder);
-void applySidebar(const UserDefaults& defaults, WindowServices& model);
-void storeSidebar(UserDefaults& defaults, const WindowServices& model);
+void applySidebar(const UserDefaults& defaults, WindowState& state);
+void storeSidebar(UserDefaults& defaults, const WindowState& state);
 
 }  // namespace SceneRecord
 }  // namespace veltrix::ui

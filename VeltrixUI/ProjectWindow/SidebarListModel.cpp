@@ -2,7 +2,7 @@
 
 #include "VeltrixUI/ProjectStore/ProjectStore.h"
 #include "VeltrixUI/RunControl/RunController.h"
-#include "VeltrixUI/Shell/WindowServices.h"
+#include "VeltrixUI/Shell/WindowState.h"
 
 #include <algorithm>
 #include <set>
@@ -21,21 +21,21 @@ SidebarListModel::SidebarListModel(QObject* parent) : QAbstractItemModel(parent)
     for (auto& section : sections_) section.rows.clear();
 }
 
-void SidebarListModel::follow(WindowServices& model) {
-    model_ = &model;
-    ProjectStore& store = model.store();
+void SidebarListModel::follow(WindowState& state) {
+    state_ = &state;
+    ProjectStore& store = state.store();
     for (auto signal :
          {&ProjectStore::workingChanged, &ProjectStore::templateEntriesChanged, &ProjectStore::exportFoldersChanged})
         connect(&store, signal, this, &SidebarListModel::refresh);
-    connect(&model, &WindowServices::renamingChanged, this, &SidebarListModel::refresh);
+    connect(&state, &WindowState::renamingChanged, this, &SidebarListModel::refresh);
     refresh();
 }
 
 void SidebarListModel::refresh() {
-    if (!model_) return;
-    const ProjectStore& store = model_->store();
+    if (!state_) return;
+    const ProjectStore& store = state_->store();
     SidebarSource source{store.project() ? &*store.project() : nullptr, &store.templateEntries(),
-                         &store.exportFolders(), model_->renaming(),
+                         &store.exportFolders(), state_->renaming(),
                          [this](const std::string& set) { return badge(set); }};
     // A section of names an edit left alone is not built again: a project of
     // a hundred thousand flows would cost every edit a hundred milliseconds.
@@ -45,7 +45,7 @@ void SidebarListModel::refresh() {
 }
 
 SetBadge SidebarListModel::badge(const std::string& set) {
-    RunController& run = model_->store().runController(set);
+    RunController& run = state_->store().runController(set);
     // A row redraws only when its set starts or stops or its standing changes.
     if (watched_.insert(&run).second) {
         connect(&run, &RunController::isRunningChanged, this, &SidebarListModel::refresh);

@@ -16,7 +16,7 @@
 namespace veltrix::ui {
 
 class RunController;
-class WindowServices;
+class WindowState;
 
 class SidebarListModel : public QAbstractItemModel {
     Q_OBJECT
@@ -27,9 +27,9 @@ public:
 
     explicit SidebarListModel(QObject* parent = nullptr);
 
-    // Keeps the rows current with the window model, its store and the sets'
+    // Keeps the rows current with the window's state, its store and the sets'
     // run controllers, which it makes as their rows appear.
-    void follow(WindowServices& model);
+    void follow(WindowState& state);
     void refresh();
 
     // `unchanged`: sections whose rows already show what they would get.
@@ -62,7 +62,7 @@ private:
     SetBadge badge(const std::string& set);
 
     std::vector<SidebarSectionRows> sections_;
-    QPointer<WindowServices> model_;
+    QPointer<WindowState> state_;
     std::set<const RunController*> watched_;
 };
 

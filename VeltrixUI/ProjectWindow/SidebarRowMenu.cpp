@@ -3,7 +3,11 @@
 #include "VeltrixUI/ProjectStore/ProjectStore.h"
 #include "VeltrixUI/ProjectWindow/SidebarRows.h"
 #include "VeltrixUI/RunControl/RunController.h"
-#include "VeltrixUI/Shell/WindowServices.h"
+#include "VeltrixUI/Shell/CaptureShowing.h"
+#include "VeltrixUI/Shell/ItemCommands.h"
+#include "VeltrixUI/Shell/MenuState.h"
+#include "VeltrixUI/Shell/RunRequests.h"
+#include "VeltrixUI/Shell/WindowState.h"
 #include "VeltrixUI/Support/DesktopSeams.h"
 #include "VeltrixUI/TemplateDesign/NewTemplateModel.h"
 #include "VeltrixUI/Values/EditableKind.h"
@@ -31,11 +35,11 @@ std::vector<SidebarMenuItem> items(const ContentRoute& route, const SidebarMenuF
     return out;
 }
 
-SidebarMenuFacts facts(WindowServices& model, const ContentRoute& route) {
+SidebarMenuFacts facts(WindowState& state, const ItemCommands& items, const ContentRoute& route) {
     const auto editable = EditableKinds::editable(route);
     if (!editable) return {};
     const auto& [kind, name] = *editable;
-    ProjectStore& store = model.store();
+    ProjectStore& store = state.store();
     SidebarMenuFacts facts;
     if (kind == EditableKind::set) {
         facts.anyRunActive = store.isAnyRunActive();
@@ -50,36 +54,37 @@ SidebarMenuFacts facts(WindowServices& model, const ContentRoute& route) {
             }
         }
     }
-    facts.canShowInFinder = model.finderPath(kind, name).has_value();
+    facts.canShowInFinder = items.finderPath(kind, name).has_value();
     return facts;
 }
 
-void perform(SidebarMenuItem::Action action, WindowServices& model, const ContentRoute& route) {
+void perform(SidebarMenuItem::Action action, WindowState& state, CaptureShowing& captures, RunRequests& runs,
+             ItemCommands& items, WindowCommands& commands, const ContentRoute& route) {
     using A = SidebarMenuItem::Action;
     const auto editable = EditableKinds::editable(route);
     if (!editable) return;
     const auto& [kind, name] = *editable;
     switch (action) {
-    case A::runAll: model.run(name); break;
+    case A::runAll: runs.run(name); break;
     case A::runFailed:
-        model.reveal(name);
-        model.runFailed();
+        captures.reveal(name);
+        commands.runFailed();
         break;
     case A::createTemplate:
-        model.store().setSheet(ProjectSheet{
-            ProjectSheet::NewTemplate{std::make_shared<NewTemplateModel>(model.store(), model.store(), name)}});
+        state.store().setSheet(ProjectSheet{
+            ProjectSheet::NewTemplate{std::make_shared<NewTemplateModel>(state.store(), state.store(), name)}});
         break;
     case A::rename:
-        if (model.route() != route) model.setRoute(route);
-        model.setRenaming(route);
+        if (state.route() != route) state.setRoute(route);
+        state.setRenaming(route);
         break;
-    case A::duplicate: model.duplicate(kind, name); break;
+    case A::duplicate: items.duplicate(kind, name); break;
     case A::showInFinder:
-        if (const auto where = model.finderPath(kind, name))
+        if (const auto where = items.finderPath(kind, name))
             Desktop::shared().reveal(QString::fromStdString(where->string()));
         break;
     case A::deleteItem:
-        model.setPendingDeletion(PendingDeletion{kind, name, model.store().deletion(kind, name)});
+        items.setPendingDeletion(PendingDeletion{kind, name, state.store().deletion(kind, name)});
         break;
     case A::divider: break;
     }

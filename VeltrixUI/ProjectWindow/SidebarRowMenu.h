@@ -2,7 +2,7 @@
 // The context menu of a sidebar row: runs of a set, a template from it,
 // rename, duplicate, Show in Finder and delete. The items are a pure function
 // of the row's route and of what the store says at the moment the menu is
-// built; choosing one calls the window model.
+// built; choosing one calls the window's roles.
 
 #include "VeltrixUI/Values/WindowRouting.h"
 
@@ -13,7 +13,11 @@
 
 namespace veltrix::ui {
 
-class WindowServices;
+class CaptureShowing;
+class ItemCommands;
+class RunRequests;
+class WindowCommands;
+class WindowState;
 
 struct SidebarMenuItem {
     enum class Action { runAll, runFailed, createTemplate, rename, duplicate, showInFinder, deleteItem, divider };
@@ -41,8 +45,9 @@ namespace SidebarRowMenu {
 std::vector<SidebarMenuItem> items(const ContentRoute& route, const SidebarMenuFacts& facts);
 
 // The facts of this moment; building a set's menu may make its run controller.
-SidebarMenuFacts facts(WindowServices& model, const ContentRoute& route);
-void perform(SidebarMenuItem::Action action, WindowServices& model, const ContentRoute& route);
+SidebarMenuFacts facts(WindowState& state, const ItemCommands& items, const ContentRoute& route);
+void perform(SidebarMenuItem::Action action, WindowState& state, CaptureShowing& captures, RunRequests& runs,
+             ItemCommands& items, WindowCommands& commands, const ContentRoute& route);
 
 }  // namespace SidebarRowMenu
 

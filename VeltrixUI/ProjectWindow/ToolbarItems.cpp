@@ -2,31 +2,33 @@
 
 #include "VeltrixUI/ProjectStore/ProjectStore.h"
 #include "VeltrixUI/ProjectWindow/SaveWaits.h"
-#include "VeltrixUI/Shell/WindowServices.h"
+#include "VeltrixUI/Shell/EditorModels.h"
+#include "VeltrixUI/Shell/ExportBrowsing.h"
+#include "VeltrixUI/Shell/WindowState.h"
 #include "VeltrixUI/TemplateDesign/TemplateEditorModel.h"
 
 namespace veltrix::ui::ToolbarItems {
 
-Facts facts(WindowServices& model) {
-    const ProjectStore& store = model.store();
+Facts facts(WindowState& state, EditorModels& editors, ExportBrowsing& browsing) {
+    const ProjectStore& store = state.store();
     Facts facts;
-    facts.showsDetail = model.hasColumns();
+    facts.showsDetail = state.hasColumns();
     facts.folderName = QString::fromStdString(store.folder().filename().string());
-    facts.subtitle = QString::fromStdString(model.navigationSubtitle());
-    if (model.route()) facts.route = model.route()->kind;
-    if (facts.route == ContentRoute::Kind::flow) facts.flowName = QString::fromStdString(model.route()->name);
-    if (TemplateEditorModel* listing = model.openTemplate()) {
+    facts.subtitle = QString::fromStdString(state.navigationSubtitle());
+    if (state.route()) facts.route = state.route()->kind;
+    if (facts.route == ContentRoute::Kind::flow) facts.flowName = QString::fromStdString(state.route()->name);
+    if (TemplateEditorModel* listing = editors.openTemplate()) {
         facts.listingEditor = true;
         facts.listingName = QString::fromStdString(listing->file().name);
     }
-    facts.hasExportContext = model.exportContext().has_value();
+    facts.hasExportContext = browsing.exportContext().has_value();
     facts.isPreflighting = store.isPreflighting();
     facts.waitsForSave = SaveWaits::waitsForSave(store);
-    facts.canToggleRunLog = model.canToggleRunLog();
-    facts.hasInspector = model.hasInspector();
-    facts.runLogShown = model.runLogShown();
+    facts.canToggleRunLog = state.canToggleRunLog();
+    facts.hasInspector = state.hasInspector();
+    facts.runLogShown = state.runLogShown();
     // A profile shows no inspector, whatever the flag says.
-    facts.inspectorShown = model.inspectorShown() && facts.hasInspector;
+    facts.inspectorShown = state.inspectorShown() && facts.hasInspector;
     return facts;
 }
 

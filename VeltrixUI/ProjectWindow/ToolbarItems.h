@@ -14,7 +14,9 @@
 
 namespace veltrix::ui {
 
-class WindowServices;
+class EditorModels;
+class ExportBrowsing;
+class WindowState;
 
 struct ToolbarItem {
     enum class Kind {
@@ -64,7 +66,7 @@ struct Facts {
 };
 
 // Reading makes the routed template's editor on first use.
-Facts facts(WindowServices& model);
+Facts facts(WindowState& state, EditorModels& editors, ExportBrowsing& browsing);
 std::vector<ToolbarItem> items(const Facts& facts);
 
 }  // namespace ToolbarItems

@@ -1,17 +1,18 @@
 #include "VeltrixUI/ProjectWindow/UnsavedBanner.h"
 
 #include "VeltrixUI/ProjectWindow/SaveWaits.h"
-#include "VeltrixUI/Shell/WindowServices.h"
+#include "VeltrixUI/Shell/RunRequests.h"
+#include "VeltrixUI/Shell/UnsavedWork.h"
 
 #include <QStringList>
 
 namespace veltrix::ui::UnsavedBanner {
 
-Facts facts(const WindowServices& model) {
-    return {.hasUnsavedChanges = model.hasUnsavedChanges(),
-            .saveProblems = model.saveProblems(),
-            .runBlocked = model.runBlocked(),
-            .listingWaits = SaveWaits::listingWaits(model)};
+Facts facts(const UnsavedWork& work, const RunRequests& runs, const WindowState& state, const EditorModels& editors) {
+    return {.hasUnsavedChanges = work.hasUnsavedChanges(),
+            .saveProblems = work.saveProblems(),
+            .runBlocked = runs.runBlocked(),
+            .listingWaits = SaveWaits::listingWaits(state, editors)};
 }
 
 std::optional<ProjectBanner> banner(const Facts& facts, std::function<void()> revert, std::function<void()> save) {

@@ -11,7 +11,10 @@
 
 namespace veltrix::ui {
 
-class WindowServices;
+class EditorModels;
+class RunRequests;
+class UnsavedWork;
+class WindowState;
 
 namespace UnsavedBanner {
 
@@ -23,7 +26,7 @@ struct Facts {
     bool operator==(const Facts&) const = default;
 };
 
-Facts facts(const WindowServices& model);
+Facts facts(const UnsavedWork& work, const RunRequests& runs, const WindowState& state, const EditorModels& editors);
 // None while nothing is unsaved.
 std::optional<ProjectBanner> banner(const Facts& facts, std::function<void()> revert, std::function<void()> save);
 

@@ -3,7 +3,8 @@
 #include "VeltrixKit/Project/CaptureMatrix.h"
 #include "VeltrixUI/ProjectStore/ProjectStore.h"
 #include "VeltrixUI/ProjectStore/TemplateDocument.h"
-#include "VeltrixUI/Shell/WindowServices.h"
+#include "VeltrixUI/Shell/EditorModels.h"
+#include "VeltrixUI/Shell/WindowState.h"
 #include "VeltrixUI/TemplateDesign/StageController.h"
 #include "VeltrixUI/TemplateDesign/TemplateEditorModel.h"
 
@@ -34,29 +35,29 @@ bool has(const std::vector<T>& values, const T& value) {
 
 }  // namespace
 
-WindowMemoryKeeper::WindowMemoryKeeper(WindowServices& model, const std::optional<QByteArray>& saved, Store store,
-                                       QObject* parent)
-    : QObject(parent), model_(model), store_(std::move(store)) {
-    last_ = memory(model);
+WindowMemoryKeeper::WindowMemoryKeeper(WindowState& state, EditorModels& editors,
+                                       const std::optional<QByteArray>& saved, Store store, QObject* parent)
+    : QObject(parent), state_(state), editorModels_(editors), store_(std::move(store)) {
+    last_ = memory(state, editors);
     for (auto signal :
          {&WindowState::selectionChanged, &WindowState::tileHeightChanged, &WindowState::captureDetailsOpenChanged})
-        connect(&model, signal, this, &WindowMemoryKeeper::keep);
+        connect(&state, signal, this, &WindowMemoryKeeper::keep);
     for (auto signal : {&EditorEvents::templatesOpenedChanged, &EditorEvents::restoredTemplatesChanged})
-        connect(&model.editorEvents(), signal, this, &WindowMemoryKeeper::keep);
+        connect(&editors.editorEvents(), signal, this, &WindowMemoryKeeper::keep);
     watchEditors();
     if (saved)
-        if (const auto stored = WindowMemory::decoded(*saved)) restore(model, *stored);
+        if (const auto stored = WindowMemory::decoded(*saved)) restore(state, editors, *stored);
 }
 
-WindowMemory WindowMemoryKeeper::memory(const WindowServices& model) {
+WindowMemory WindowMemoryKeeper::memory(const WindowState& state, const EditorModels& editors) {
     WindowMemory memory;
-    for (const auto& [set, cells] : model.selection())
+    for (const auto& [set, cells] : state.selection())
         if (!cells.empty()) memory.selection.emplace(set, cells);
-    memory.tileHeight = model.tileHeight();
-    memory.templates = model.restoredTemplates();
-    for (const auto& [name, editor] : model.openTemplateModels())
+    memory.tileHeight = state.tileHeight();
+    memory.templates = editors.restoredTemplates();
+    for (const auto& [name, editor] : editors.openTemplateModels())
         if (editor->document()) memory.templates[name] = remembered(*editor);
-    memory.captureDetailsOpen = model.captureDetailsOpen();
+    memory.captureDetailsOpen = state.captureDetailsOpen();
     return memory;
 }
 
@@ -74,15 +75,15 @@ WindowMemory::TemplateView WindowMemoryKeeper::remembered(const TemplateEditorMo
     return view;
 }
 
-void WindowMemoryKeeper::restore(WindowServices& model, const WindowMemory& memory) {
-    const WindowMemory::Kept kept = memory.kept(cellsBySet(model.store().project()));
-    WindowServices::CellSelection selection = model.selection();
+void WindowMemoryKeeper::restore(WindowState& state, EditorModels& editors, const WindowMemory& memory) {
+    const WindowMemory::Kept kept = memory.kept(cellsBySet(state.store().project()));
+    WindowState::CellSelection selection = state.selection();
     for (const auto& [set, cells] : kept.selection) selection[set] = cells;
-    model.setSelection(std::move(selection));
-    model.setTileHeight(kept.tileHeight);
-    model.setRestoredTemplates(memory.templates);
-    model.setCaptureDetailsOpen(memory.captureDetailsOpen.value_or(false));
-    for (const auto& [name, editor] : model.openTemplateModels()) {
+    state.setSelection(std::move(selection));
+    state.setTileHeight(kept.tileHeight);
+    editors.setRestoredTemplates(memory.templates);
+    state.setCaptureDetailsOpen(memory.captureDetailsOpen.value_or(false));
+    for (const auto& [name, editor] : editors.openTemplateModels()) {
         const auto view = memory.templates.find(name);
         if (view == memory.templates.end()) continue;
         if (!editor->isShowing()) {
@@ -121,7 +122,7 @@ void WindowMemoryKeeper::apply(TemplateEditorModel& editor, const WindowMemory::
 
 void WindowMemoryKeeper::keep() {
     watchEditors();
-    WindowMemory now = memory(model_);
+    WindowMemory now = memory(state_, editorModels_);
     if (now == last_) return;
     last_ = std::move(now);
     store_(last_.encoded());
@@ -130,7 +131,7 @@ void WindowMemoryKeeper::keep() {
 void WindowMemoryKeeper::watchEditors() {
     for (const auto& connection : editors_) disconnect(connection);
     editors_.clear();
-    for (const auto& [name, editor] : model_.openTemplateModels()) {
+    for (const auto& [name, editor] : editorModels_.openTemplateModels()) {
         for (auto signal : {&TemplateEditorModel::setNameChanged, &TemplateEditorModel::deviceChanged,
                             &TemplateEditorModel::localeChanged, &TemplateEditorModel::appearanceChanged,
                             &TemplateEditorModel::selectedFrameChanged, &TemplateEditorModel::documentChanged})

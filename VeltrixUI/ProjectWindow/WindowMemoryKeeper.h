@@ -14,8 +14,9 @@
 
 namespace veltrix::ui {
 
+class EditorModels;
 class TemplateEditorModel;
-class WindowServices;
+class WindowState;
 
 class WindowMemoryKeeper : public QObject {
     Q_OBJECT
@@ -23,13 +24,13 @@ public:
     using Store = std::function<void(std::optional<QByteArray>)>;
 
     // Restores `saved` when it reads; unreadable memory is left alone until the next write.
-    WindowMemoryKeeper(WindowServices& model, const std::optional<QByteArray>& saved, Store store,
+    WindowMemoryKeeper(WindowState& state, EditorModels& editors, const std::optional<QByteArray>& saved, Store store,
                        QObject* parent = nullptr);
 
     // The window's memory now.
-    static WindowMemory memory(const WindowServices& model);
+    static WindowMemory memory(const WindowState& state, const EditorModels& editors);
     // Brings the window to it, as far as the project still has what it names.
-    static void restore(WindowServices& model, const WindowMemory& memory);
+    static void restore(WindowState& state, EditorModels& editors, const WindowMemory& memory);
     // What one editor shows.
     static WindowMemory::TemplateView remembered(const TemplateEditorModel& editor);
     // Brings one editor to a remembered view, as far as its set allows.
@@ -41,7 +42,8 @@ public:
 private:
     void watchEditors();
 
-    WindowServices& model_;
+    WindowState& state_;
+    EditorModels& editorModels_;
     Store store_;
     WindowMemory last_;
     std::vector<QMetaObject::Connection> editors_;

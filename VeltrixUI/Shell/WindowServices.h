@@ -1,9 +1,9 @@
 #pragma once
-// The window's roles gathered with the menus' commands, which the window
-// model implements: what the menus' wiring, the project window's own parts
-// and the tests hold. The feature areas never take it; each of their parts
-// takes the roles it uses, and listens to each role's own signals
-// (`WindowState`'s, or the events object a role exposes).
+// The window's roles gathered with the menus' commands: what the window model
+// implements, and how tests and benchmarks hold a whole model without its
+// header (tests/support/WindowRoles). No part of the window or of a feature
+// area takes it: each takes the roles it uses, and listens to each role's
+// own signals (`WindowState`'s, or the events object a role exposes).
 
 #include "VeltrixUI/Shell/CaptureShowing.h"
 #include "VeltrixUI/Shell/EditorModels.h"

@@ -1,12 +1,12 @@
 #include "VeltrixUI/ProjectWindow/Views/DetailColumn.h"
 
 #include "VeltrixUI/PoseImport/PoseImportFlow.h"
-#include "VeltrixUI/ProjectStore/ProjectStore.h"
-#include "VeltrixUI/ProjectWindow/Views/DetailFactories.h"
+#include "VeltrixUI/ProjectStore/StoreEvents.h"
 #include "VeltrixUI/ProjectWindow/Views/InspectorSplitView.h"
 #include "VeltrixUI/ProjectWindow/WindowRules.h"
 #include "VeltrixUI/Shell/DetailFocusOwner.h"
-#include "VeltrixUI/Shell/WindowServices.h"
+#include "VeltrixUI/Shell/PoseImporting.h"
+#include "VeltrixUI/Shell/WindowState.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -16,8 +16,9 @@
 
 namespace veltrix::ui {
 
-DetailColumn::DetailColumn(WindowServices& model, const QString& autosaveName, QWidget* parent)
-    : QWidget(parent), model_(model) {
+DetailColumn::DetailColumn(const DetailRoles& roles, PoseImporting& imports, const QString& autosaveName,
+                           QWidget* parent)
+    : QWidget(parent), roles_(roles), state_(roles.state), imports_(imports) {
     setObjectName("detailColumn");
     setMinimumWidth(narrowest);
     setAcceptDrops(true);
@@ -27,35 +28,35 @@ DetailColumn::DetailColumn(WindowServices& model, const QString& autosaveName, Q
     pageSide_->setContentsMargins(0, 0, 0, 0);
     pageSide_->setSpacing(0);
     const DetailFactories& factories = DetailFactories::shared();
-    const auto& route = model_.route();
-    split_ = new InspectorSplitView(pageSide, factories.inspector(model_), factories.runLog(model_), autosaveName,
-                                    WindowRules::inspectorShown(route, model_.inspectorShown()),
-                                    WindowRules::runLogShown(route, model_.runLogShown()) && model_.path().empty());
+    const auto& route = state_.route();
+    split_ = new InspectorSplitView(pageSide, factories.inspector(roles_), factories.runLog(roles_), autosaveName,
+                                    WindowRules::inspectorShown(route, state_.inspectorShown()),
+                                    WindowRules::runLogShown(route, state_.runLogShown()) && state_.path().empty());
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(split_);
 
     connect(split_, &InspectorSplitView::inspectorShownChanged, this, &DetailColumn::inspectorDragged);
     connect(split_, &InspectorSplitView::bottomShownChanged, this, &DetailColumn::logDragged);
-    connect(&model_, &WindowServices::routeChanged, this, [this] {
+    connect(&state_, &WindowState::routeChanged, this, [this] {
         showPage();
         showFlags();
     });
-    connect(&model_, &WindowServices::pathChanged, this, [this] {
+    connect(&state_, &WindowState::pathChanged, this, [this] {
         showPage();
         showFlags();
     });
-    connect(&model_, &WindowServices::inspectorShownChanged, this, &DetailColumn::showFlags);
-    connect(&model_, &WindowServices::runLogShownChanged, this, &DetailColumn::showFlags);
+    connect(&state_, &WindowState::inspectorShownChanged, this, &DetailColumn::showFlags);
+    connect(&state_, &WindowState::runLogShownChanged, this, &DetailColumn::showFlags);
     // Made after the page's own hook, so a changed path has its new page before the keys move.
-    focus_ = new DetailFocusOwner(model_, this);
+    focus_ = new DetailFocusOwner(state_, this);
     connect(focus_, &DetailFocusOwner::focusChanged, this, &DetailColumn::showFocus);
     showPage();
 }
 
 void DetailColumn::showFocus() {
     // A popped page hands the keys back to the grid beneath; a pushed one takes them itself.
-    if (focus_->focus() == DetailFocus::grid && model_.path().empty() && model_.focusGrid) model_.focusGrid();
+    if (focus_->focus() == DetailFocus::grid && state_.path().empty() && state_.focusGrid) state_.focusGrid();
 }
 
 void DetailColumn::setBanner(QWidget* banner) {
@@ -66,12 +67,12 @@ void DetailColumn::setBanner(QWidget* banner) {
 
 void DetailColumn::showPage() {
     const DetailFactories& factories = DetailFactories::shared();
-    const auto& path = model_.path();
-    if (page_ && path.empty() && shownRoot_ && factories.keepsPage(shownRoute_, model_.route())) {
-        shownRoute_ = model_.route();
+    const auto& path = state_.path();
+    if (page_ && path.empty() && shownRoot_ && factories.keepsPage(shownRoute_, state_.route())) {
+        shownRoute_ = state_.route();
         return;
     }
-    if (page_ && !path.empty() && !shownRoot_ && shownPage_ && shownRoute_ == model_.route() &&
+    if (page_ && !path.empty() && !shownRoot_ && shownPage_ && shownRoute_ == state_.route() &&
         factories.keepsPushed(*shownPage_, path.back())) {
         shownPage_ = path.back();
         return;
@@ -80,8 +81,8 @@ void DetailColumn::showPage() {
         // A page may be what asked for the new route: it goes once its handler
         // has returned, and hears the window no more meanwhile, so it neither
         // writes into the window nor takes back the callbacks the new page gave it.
-        model_.disconnect(page_);
-        model_.store().disconnect(page_);
+        state_.disconnect(page_);
+        eventsOf(state_.store()).disconnect(page_);
         // Keys in the page going stay in the column for the next page to take,
         // instead of passing to whatever follows it or to nothing.
         if (QWidget* focused = QApplication::focusWidget(); focused && page_->isAncestorOf(focused))
@@ -90,28 +91,28 @@ void DetailColumn::showPage() {
         page_->hide();
         page_->deleteLater();
     }
-    shownRoute_ = model_.route();
+    shownRoute_ = state_.route();
     shownRoot_ = path.empty();
     shownPage_ = path.empty() ? std::nullopt : std::optional<DetailPage>(path.back());
-    page_ = path.empty() ? factories.page(model_, model_.route()) : factories.pushed(model_, path.back(), *focus_);
+    page_ = path.empty() ? factories.page(roles_, state_.route()) : factories.pushed(roles_, path.back(), *focus_);
     page_->setMinimumSize(0, 0);
     pageSide_->addWidget(page_, 1);
 }
 
 void DetailColumn::showFlags() {
-    const auto& route = model_.route();
-    split_->setInspectorShown(WindowRules::inspectorShown(route, model_.inspectorShown()));
+    const auto& route = state_.route();
+    split_->setInspectorShown(WindowRules::inspectorShown(route, state_.inspectorShown()));
     // Pages pushed over the root never show the run log, and leave its flag alone.
-    split_->setBottomShown(WindowRules::runLogShown(route, model_.runLogShown()) && model_.path().empty());
+    split_->setBottomShown(WindowRules::runLogShown(route, state_.runLogShown()) && state_.path().empty());
 }
 
 void DetailColumn::inspectorDragged(bool shown) {
-    if (WindowRules::inspectorWritable(model_.route())) model_.setInspectorShown(shown);
+    if (WindowRules::inspectorWritable(state_.route())) state_.setInspectorShown(shown);
     showFlags();
 }
 
 void DetailColumn::logDragged(bool shown) {
-    if (WindowRules::runLogWritable(model_.route()) && model_.path().empty()) model_.setRunLogShown(shown);
+    if (WindowRules::runLogWritable(state_.route()) && state_.path().empty()) state_.setRunLogShown(shown);
     showFlags();
 }
 
@@ -140,11 +141,11 @@ void DetailColumn::dropEvent(QDropEvent* event) {
         for (const QUrl& url : event->mimeData()->urls())
             if (url.isLocalFile()) dropped.push_back(url.toLocalFile().toStdString());
     const auto kept = mayHoldPoses(dropped);
-    if (kept.empty() || !model_.canImportPose()) {
+    if (kept.empty() || !imports_.canImportPose()) {
         event->ignore();
         return;
     }
-    model_.importPoses(kept, false);
+    imports_.importPoses(kept, false);
     event->acceptProposedAction();
 }
 

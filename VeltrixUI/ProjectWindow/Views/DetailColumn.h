@@ -2,9 +2,11 @@
 // The part of the project window beside the sidebar: the routed page (or the
 // page pushed over it) in the chrome every page shares: the banner slot along
 // the top, the inspector on the trailing side and, under the root page only,
-// the run log. Pages come from the detail factories; the column keeps no
-// state of its own, the pane flags are the model's through the window's rules.
+// the run log. Pages come from the detail factories, made with the roles it
+// is given; the column keeps no state of its own, the pane flags are the
+// window state's through the window's rules.
 
+#include "VeltrixUI/ProjectWindow/Views/DetailFactories.h"
 #include "VeltrixUI/Values/WindowRouting.h"
 
 #include <QPointer>
@@ -19,14 +21,16 @@ namespace veltrix::ui {
 
 class DetailFocusOwner;
 class InspectorSplitView;
-class WindowServices;
+class PoseImporting;
 
 class DetailColumn : public QWidget {
     Q_OBJECT
 public:
     static constexpr int narrowest = 728;
 
-    DetailColumn(WindowServices& model, const QString& autosaveName, QWidget* parent = nullptr);
+    // `imports` takes the pose files dropped on it.
+    DetailColumn(const DetailRoles& roles, PoseImporting& imports, const QString& autosaveName,
+                 QWidget* parent = nullptr);
 
     InspectorSplitView* split() const { return split_; }
     QWidget* page() const { return page_; }
@@ -47,7 +51,9 @@ private:
     void inspectorDragged(bool shown);
     void logDragged(bool shown);
 
-    WindowServices& model_;
+    DetailRoles roles_;
+    WindowState& state_;
+    PoseImporting& imports_;
     InspectorSplitView* split_;
     QVBoxLayout* pageSide_;
     QPointer<QWidget> banner_;

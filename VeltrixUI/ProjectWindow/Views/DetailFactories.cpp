@@ -30,8 +30,12 @@
 #include "VeltrixUI/Setup/Views/CaptureSetupGuide.h"
 #include "VeltrixUI/Setup/Views/SampleWelcomeNotice.h"
 #include "VeltrixUI/Setup/Views/SetupSheet.h"
+#include "VeltrixUI/Shell/EditorModels.h"
+#include "VeltrixUI/Shell/ExportBrowsing.h"
+#include "VeltrixUI/Shell/ItemCommands.h"
 #include "VeltrixUI/Shell/OpenProjects.h"
-#include "VeltrixUI/Shell/WindowServices.h"
+#include "VeltrixUI/Shell/RunRequests.h"
+#include "VeltrixUI/Shell/WindowState.h"
 #include "VeltrixUI/Support/Views/EmptyState.h"
 #include "VeltrixUI/TemplateDesign/NewTemplateModel.h"
 #include "VeltrixUI/TemplateDesign/TemplateEditorModel.h"
@@ -82,80 +86,95 @@ DetailFactories windowFactories() {
     // One screen for every set: it follows the route, and each set keeps its place in the grid.
     factories.setPage(
         ContentRoute::Kind::set,
-        [](WindowServices& model, const ContentRoute&) {
-            return static_cast<QWidget*>(new SetScreen(model, model, model, model, model, model));
+        [](const DetailRoles& roles, const ContentRoute&) {
+            return static_cast<QWidget*>(new SetScreen(roles.state, roles.captures, roles.runs, roles.quickLook,
+                                                       roles.browsing, roles.commands));
         },
         true);
-    factories.setPage(ContentRoute::Kind::flow, [](WindowServices& model, const ContentRoute& route) {
-        return static_cast<QWidget*>(new FlowEditorView(model.flowModel(route.name), model));
+    factories.setPage(ContentRoute::Kind::flow, [](const DetailRoles& roles, const ContentRoute& route) {
+        return static_cast<QWidget*>(new FlowEditorView(roles.editors.flowModel(route.name), roles.runs));
     });
     InspectorFactories::shared().setFlowStep(
         [](FlowEditorModel& flow) { return static_cast<QWidget*>(new FlowStepInspector(flow)); });
-    factories.setPage(ContentRoute::Kind::profile, [](WindowServices& model, const ContentRoute& route) {
-        return static_cast<QWidget*>(new ProfileEditor(model.store(), model.store(), route.name));
+    factories.setPage(ContentRoute::Kind::profile, [](const DetailRoles& roles, const ContentRoute& route) {
+        return static_cast<QWidget*>(new ProfileEditor(roles.state.store(), roles.state.store(), route.name));
     });
     // One list for every state: a route to another state moves its selection.
     factories.setPage(
         ContentRoute::Kind::state,
-        [](WindowServices& model, const ContentRoute&) { return static_cast<QWidget*>(new StatesView(model, model)); },
+        [](const DetailRoles& roles, const ContentRoute&) {
+            return static_cast<QWidget*>(new StatesView(roles.state, roles.editors));
+        },
         true);
-    factories.setPage(ContentRoute::Kind::exportFolder, [](WindowServices& model, const ContentRoute& route) {
-        return static_cast<QWidget*>(new ExportFolderView(model, model, model, route.name));
+    factories.setPage(ContentRoute::Kind::exportFolder, [](const DetailRoles& roles, const ContentRoute& route) {
+        return static_cast<QWidget*>(new ExportFolderView(roles.state, roles.browsing, roles.quickLook, route.name));
     });
     // One table for every slot: a route to another slot moves its selection.
     factories.setPage(
         ContentRoute::Kind::devices,
-        [](WindowServices& model, const ContentRoute&) { return static_cast<QWidget*>(new DevicesView(model)); }, true);
+        [](const DetailRoles& roles, const ContentRoute&) {
+            return static_cast<QWidget*>(new DevicesView(roles.state));
+        },
+        true);
     // One viewer follows the path from capture to capture.
     factories.setPushed(
         DetailFactories::PageKind::capture,
-        [](WindowServices& model, const DetailPage& page, DetailFocusOwner& focus) {
-            return static_cast<QWidget*>(
-                new CaptureViewer(model, model, model, model, model, std::get<CaptureID>(page.page), focus));
+        [](const DetailRoles& roles, const DetailPage& page, DetailFocusOwner& focus) {
+            return static_cast<QWidget*>(new CaptureViewer(roles.state, roles.captures, roles.runs, roles.quickLook,
+                                                           roles.stages, std::get<CaptureID>(page.page), focus));
         },
         true);
-    factories.setPage(ContentRoute::Kind::templateFile, [](WindowServices& model, const ContentRoute& route) {
-        const auto file = model.store().templateNamed(route.name);
+    factories.setPage(ContentRoute::Kind::templateFile, [](const DetailRoles& roles, const ContentRoute& route) {
+        const auto file = roles.state.store().templateNamed(route.name);
         if (!file) return static_cast<QWidget*>(nullptr);
-        auto* editor = new TemplateEditorView(model.templateModel(*file));
+        auto* editor = new TemplateEditorView(roles.editors.templateModel(*file));
         // A frame chosen from "Can't Render" is mended in the inspector.
-        editor->renderProblems()->chosen = [window = QPointer<WindowServices>(&model)] {
+        editor->renderProblems()->chosen = [window = QPointer<WindowState>(&roles.state)] {
             if (window) window->setInspectorShown(true);
         };
         return static_cast<QWidget*>(editor);
     });
     factories.setSheet(
-        SheetView::newTemplate, [](WindowServices& model, const ProjectSheet& sheet, std::function<void()>) {
+        SheetView::newTemplate, [](const DetailRoles& roles, const ProjectSheet& sheet, std::function<void()>) {
             const auto& request = std::get<ProjectSheet::NewTemplate>(sheet.sheet);
             if (!request.model) return static_cast<QWidget*>(nullptr);
             return static_cast<QWidget*>(new NewTemplateSheet(
-                request.model,
-                [&model](const std::string& name, const std::string& source) { model.createTemplate(name, source); }));
+                request.model, [&items = roles.items](const std::string& name, const std::string& source) {
+                    items.createTemplate(name, source);
+                }));
         });
     // One viewer follows the path from file to file.
     factories.setPushed(
         DetailFactories::PageKind::exportFile,
-        [](WindowServices& model, const DetailPage& page, DetailFocusOwner& focus) {
-            return static_cast<QWidget*>(new ExportFileViewer(model, model, model, std::get<QUrl>(page.page), focus));
+        [](const DetailRoles& roles, const DetailPage& page, DetailFocusOwner& focus) {
+            return static_cast<QWidget*>(
+                new ExportFileViewer(roles.state, roles.browsing, roles.stages, std::get<QUrl>(page.page), focus));
         },
         true);
-    factories.setSheet(SheetView::importPoses, [](WindowServices&, const ProjectSheet& sheet, std::function<void()>) {
-        const auto& request = std::get<ProjectSheet::ImportPoses>(sheet.sheet);
-        return request.model ? static_cast<QWidget*>(new PoseImportSheet(request.model)) : nullptr;
+    factories.setSheet(SheetView::importPoses,
+                       [](const DetailRoles&, const ProjectSheet& sheet, std::function<void()>) {
+                           const auto& request = std::get<ProjectSheet::ImportPoses>(sheet.sheet);
+                           return request.model ? static_cast<QWidget*>(new PoseImportSheet(request.model)) : nullptr;
+                       });
+    factories.setInspector([](const DetailRoles& roles) {
+        return static_cast<QWidget*>(new ProjectInspector(roles.state, roles.captures, roles.runs, roles.quickLook,
+                                                          roles.editors, roles.browsing));
     });
-    factories.setInspector([](WindowServices& model) {
-        return static_cast<QWidget*>(new ProjectInspector(model, model, model, model, model, model));
+    factories.setRunLog([](const DetailRoles& roles) {
+        return static_cast<QWidget*>(
+            new RunLogPane(roles.state, roles.captures, roles.runs, roles.editors, roles.messages));
     });
-    factories.setRunLog([](WindowServices& model) { return static_cast<QWidget*>(new RunLogPane(model)); });
-    factories.setSheet(SheetView::newSet, [](WindowServices& model, const ProjectSheet& sheet, std::function<void()>) {
-        const auto& request = std::get<ProjectSheet::NewSet>(sheet.sheet);
-        if (!request.model) return static_cast<QWidget*>(nullptr);
-        return static_cast<QWidget*>(new NewSetSheet(
-            request.model, [&model](const std::string& name, const CaptureSet& set) { model.addSet(name, set); }));
-    });
+    factories.setSheet(
+        SheetView::newSet, [](const DetailRoles& roles, const ProjectSheet& sheet, std::function<void()>) {
+            const auto& request = std::get<ProjectSheet::NewSet>(sheet.sheet);
+            if (!request.model) return static_cast<QWidget*>(nullptr);
+            return static_cast<QWidget*>(new NewSetSheet(
+                request.model,
+                [&items = roles.items](const std::string& name, const CaptureSet& set) { items.addSet(name, set); }));
+        });
     // The checklist, or the guide continuing it while Xcode is not ready.
     const auto setup = [](std::function<QWidget*(const std::shared_ptr<SetupModel>&)> make) {
-        return [make](WindowServices&, const ProjectSheet& sheet, std::function<void()>) {
+        return [make](const DetailRoles&, const ProjectSheet& sheet, std::function<void()>) {
             const auto& request = std::get<ProjectSheet::Setup>(sheet.sheet);
             return request.model ? make(request.model) : nullptr;
         };
@@ -165,20 +184,21 @@ DetailFactories windowFactories() {
     factories.setSheet(SheetView::captureSetupGuide, setup([](const std::shared_ptr<SetupModel>& model) {
                            return new CaptureSetupGuide(model, nullptr);
                        }));
-    factories.setSheet(SheetView::exportSheet, [](WindowServices& model, const ProjectSheet&,
+    factories.setSheet(SheetView::exportSheet, [](const DetailRoles& roles, const ProjectSheet&,
                                                   std::function<void()> close) {
-        const auto context = model.exportContext();
+        const auto context = roles.browsing.exportContext();
         if (!context) return static_cast<QWidget*>(nullptr);
-        ProjectStore& store = model.store();
+        ProjectStore& store = roles.state.store();
         return static_cast<QWidget*>(new ExportSheetView(
-            std::make_unique<ExportSheetModel>(store, store, store, store, context->set, context->templateName, &model),
-            std::move(close), &model, &model));
+            std::make_unique<ExportSheetModel>(store, store, store, store, context->set, context->templateName,
+                                               &roles.saving),
+            std::move(close), &roles.captures, &roles.state));
     });
     factories.setSheet(
-        SheetView::releaseReview, [](WindowServices& model, const ProjectSheet& sheet, std::function<void()> close) {
-            const auto bundle = model.store().bundle();
+        SheetView::releaseReview, [](const DetailRoles& roles, const ProjectSheet& sheet, std::function<void()> close) {
+            const auto bundle = roles.state.store().bundle();
             if (!bundle) return static_cast<QWidget*>(nullptr);
-            ProjectStore& store = model.store();
+            ProjectStore& store = roles.state.store();
             auto review = std::make_unique<ReleaseReviewModel>(
                 *bundle, std::get<ProjectSheet::CompareRelease>(sheet.sheet).set, [&store] { return store.bundle(); });
             // The sheet's preview follows its own two pictures, leaving the window's Quick Look alone.
@@ -186,9 +206,9 @@ DetailFactories windowFactories() {
                 std::move(review), std::move(close),
                 [](QuickLookSource& source, QWidget* parent) { return new QuickLookWindow(source, parent); }));
         });
-    factories.setSheet(SheetView::saveReleaseReference, [](WindowServices& model, const ProjectSheet& sheet,
+    factories.setSheet(SheetView::saveReleaseReference, [](const DetailRoles& roles, const ProjectSheet& sheet,
                                                            std::function<void()> close) {
-        auto bundle = model.store().bundle();
+        auto bundle = roles.state.store().bundle();
         if (!bundle) return static_cast<QWidget*>(nullptr);
         const auto& request = std::get<ProjectSheet::SaveReleaseReference>(sheet.sheet);
         return static_cast<QWidget*>(new SaveReleaseReferenceSheet(
@@ -211,9 +231,9 @@ QWidget* DetailFactories::empty(const QString& objectName) {
 
 namespace {
 // The installed sample's template has its notice above it.
-QWidget* withSampleNotice(WindowServices& model, const ContentRoute& route, QWidget* page) {
-    if (route.kind != ContentRoute::Kind::templateFile || !model.showsSample() ||
-        !model.store().templateNamed(route.name))
+QWidget* withSampleNotice(const DetailRoles& roles, const ContentRoute& route, QWidget* page) {
+    if (route.kind != ContentRoute::Kind::templateFile || !roles.runs.showsSample() ||
+        !roles.state.store().templateNamed(route.name))
         return page;
     auto* framed = new QWidget;
     framed->setObjectName("sampleTemplatePage");
@@ -226,11 +246,11 @@ QWidget* withSampleNotice(WindowServices& model, const ContentRoute& route, QWid
 }
 }  // namespace
 
-QWidget* DetailFactories::page(WindowServices& model, const std::optional<ContentRoute>& route) const {
+QWidget* DetailFactories::page(const DetailRoles& roles, const std::optional<ContentRoute>& route) const {
     if (!route) return new EmptyState("sidebar.left", "Nothing Selected");
     const auto found = pages_.find(route->kind);
-    QWidget* page = found != pages_.end() && found->second ? found->second(model, *route) : nullptr;
-    return withSampleNotice(model, *route, page ? page : empty("emptyPage"));
+    QWidget* page = found != pages_.end() && found->second ? found->second(roles, *route) : nullptr;
+    return withSampleNotice(roles, *route, page ? page : empty("emptyPage"));
 }
 
 namespace {
@@ -238,7 +258,7 @@ namespace {
 // page is left, by Escape, which goes back to the page beneath and its grid.
 class EmptyPushedPage final : public QWidget {
 public:
-    explicit EmptyPushedPage(WindowServices& model) : model_(&model) {
+    explicit EmptyPushedPage(WindowState& state) : state_(&state) {
         setObjectName("emptyPushedPage");
         setFocusPolicy(Qt::StrongFocus);
     }
@@ -257,14 +277,14 @@ protected:
         return QWidget::event(event);
     }
     void keyPressEvent(QKeyEvent* event) override {
-        if (event->key() != Qt::Key_Escape || !model_) return QWidget::keyPressEvent(event);
-        WindowServices* model = model_;
-        model->closeViewer();
-        if (model->focusGrid) model->focusGrid();
+        if (event->key() != Qt::Key_Escape || !state_) return QWidget::keyPressEvent(event);
+        WindowState* state = state_;
+        state->closeViewer();
+        if (state->focusGrid) state->focusGrid();
     }
 
 private:
-    QPointer<WindowServices> model_;
+    QPointer<WindowState> state_;
 };
 }  // namespace
 
@@ -273,11 +293,11 @@ bool DetailFactories::keepsPage(const std::optional<ContentRoute>& shown,
     return shown && next && shown->kind == next->kind && pagesAcrossNames_.contains(next->kind);
 }
 
-QWidget* DetailFactories::pushed(WindowServices& model, const DetailPage& page, DetailFocusOwner& focus) const {
+QWidget* DetailFactories::pushed(const DetailRoles& roles, const DetailPage& page, DetailFocusOwner& focus) const {
     const auto found = pushed_.find(kindOf(page));
     if (found != pushed_.end() && found->second)
-        if (QWidget* widget = found->second(model, page, focus)) return widget;
-    return new EmptyPushedPage(model);
+        if (QWidget* widget = found->second(roles, page, focus)) return widget;
+    return new EmptyPushedPage(roles.state);
 }
 
 bool DetailFactories::keepsPushed(const DetailPage& shown, const DetailPage& next) const {
@@ -294,22 +314,22 @@ QWidget* emptyPane(const QString& objectName) {
 }
 }  // namespace
 
-QWidget* DetailFactories::inspector(WindowServices& model) const {
-    QWidget* made = inspector_ ? inspector_(model) : nullptr;
+QWidget* DetailFactories::inspector(const DetailRoles& roles) const {
+    QWidget* made = inspector_ ? inspector_(roles) : nullptr;
     return made ? made : emptyPane("emptyInspector");
 }
 
-QWidget* DetailFactories::runLog(WindowServices& model) const {
-    QWidget* made = runLog_ ? runLog_(model) : nullptr;
+QWidget* DetailFactories::runLog(const DetailRoles& roles) const {
+    QWidget* made = runLog_ ? runLog_(roles) : nullptr;
     return made ? made : emptyPane("emptyRunLog");
 }
 
-QWidget* DetailFactories::sheet(WindowServices& model, const ProjectSheet& sheet, const SheetChoice& choice,
+QWidget* DetailFactories::sheet(const DetailRoles& roles, const ProjectSheet& sheet, const SheetChoice& choice,
                                 std::function<void()> close) const {
     QWidget* made = nullptr;
     if (choice.hasContent) {
         const auto found = sheets_.find(choice.view);
-        if (found != sheets_.end() && found->second) made = found->second(model, sheet, std::move(close));
+        if (found != sheets_.end() && found->second) made = found->second(roles, sheet, std::move(close));
     }
     if (made) return made;
     // A panel with nothing in it still has a sheet's size, so it reads as one.

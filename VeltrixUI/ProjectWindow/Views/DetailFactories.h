@@ -20,19 +20,52 @@ class QWidget;
 
 namespace veltrix::ui {
 
+class CaptureShowing;
 class DetailFocusOwner;
-class WindowServices;
+class EditorModels;
+class ExportBrowsing;
+class ItemCommands;
+class QuickLookControl;
+class RunRequests;
+class TemplateSaving;
+class WindowCommands;
+class WindowMessages;
+class WindowStages;
+class WindowState;
+
+// The window's roles the makers below are handed: what the pages, panes and
+// sheets take between them. Each maker passes on only the roles its view
+// takes, and a role no view takes is not here.
+struct DetailRoles {
+    WindowState& state;
+    CaptureShowing& captures;
+    QuickLookControl& quickLook;
+    TemplateSaving& saving;
+    WindowStages& stages;
+    RunRequests& runs;
+    ExportBrowsing& browsing;
+    EditorModels& editors;
+    ItemCommands& items;
+    WindowMessages& messages;
+    WindowCommands& commands;
+
+    // Each role from the one object that plays them all, the window's model.
+    template <class Model>
+    static DetailRoles of(Model& model) {
+        return {model, model, model, model, model, model, model, model, model, model, model};
+    }
+};
 
 class DetailFactories {
 public:
     enum class PageKind { capture, exportFile };
 
-    using Page = std::function<QWidget*(WindowServices&, const ContentRoute&)>;
+    using Page = std::function<QWidget*(const DetailRoles&, const ContentRoute&)>;
     // `focus` is the column's: who holds the keys, the page's stage or the grid beneath.
-    using Pushed = std::function<QWidget*(WindowServices&, const DetailPage&, DetailFocusOwner& focus)>;
-    using Pane = std::function<QWidget*(WindowServices&)>;
+    using Pushed = std::function<QWidget*(const DetailRoles&, const DetailPage&, DetailFocusOwner& focus)>;
+    using Pane = std::function<QWidget*(const DetailRoles&)>;
     // `close` ends the sheet: the window clears the store's request.
-    using Sheet = std::function<QWidget*(WindowServices&, const ProjectSheet&, std::function<void()> close)>;
+    using Sheet = std::function<QWidget*(const DetailRoles&, const ProjectSheet&, std::function<void()> close)>;
 
     static DetailFactories& shared();
 
@@ -59,17 +92,17 @@ public:
     void setSheet(SheetView view, Sheet make) { sheets_[view] = std::move(make); }
 
     // "Nothing Selected" without a route; an empty page for a route no maker makes a page for.
-    QWidget* page(WindowServices& model, const std::optional<ContentRoute>& route) const;
+    QWidget* page(const DetailRoles& roles, const std::optional<ContentRoute>& route) const;
     // Whether the page shown for `shown` also shows `next`.
     bool keepsPage(const std::optional<ContentRoute>& shown, const std::optional<ContentRoute>& next) const;
-    QWidget* pushed(WindowServices& model, const DetailPage& page, DetailFocusOwner& focus) const;
+    QWidget* pushed(const DetailRoles& roles, const DetailPage& page, DetailFocusOwner& focus) const;
     // Whether the pushed page shown for `shown` also shows `next`.
     bool keepsPushed(const DetailPage& shown, const DetailPage& next) const;
     static PageKind kindOf(const DetailPage& page) { return page.cell() ? PageKind::capture : PageKind::exportFile; }
-    QWidget* inspector(WindowServices& model) const;
-    QWidget* runLog(WindowServices& model) const;
+    QWidget* inspector(const DetailRoles& roles) const;
+    QWidget* runLog(const DetailRoles& roles) const;
     // The panel for the request; empty when the request has no content here.
-    QWidget* sheet(WindowServices& model, const ProjectSheet& sheet, const SheetChoice& choice,
+    QWidget* sheet(const DetailRoles& roles, const ProjectSheet& sheet, const SheetChoice& choice,
                    std::function<void()> close) const;
 
     // An empty page, pane or panel named so tests and pictures find it.

@@ -1,7 +1,8 @@
 #include "VeltrixUI/ProjectWindow/Views/PoseImportPresenter.h"
 
+#include "VeltrixUI/PoseImport/PoseImportFlow.h"
 #include "VeltrixUI/PoseImport/PoseImportTexts.h"
-#include "VeltrixUI/Shell/WindowServices.h"
+#include "VeltrixUI/Shell/PoseImporting.h"
 #include "VeltrixUI/Support/AlertContent.h"
 #include "VeltrixUI/Support/Views/AlertBox.h"
 #include "VeltrixUI/Values/FrontSheet.h"
@@ -44,14 +45,14 @@ void PoseFileDialog::accept() {
     QDialog::accept();
 }
 
-PoseImportPresenter::PoseImportPresenter(WindowServices& model, QWidget* window)
-    : QObject(window), model_(model), window_(window) {
-    connect(&model_.poseImportEvents(), &PoseImportEvents::poseImportChanged, this, &PoseImportPresenter::show);
+PoseImportPresenter::PoseImportPresenter(PoseImporting& imports, QWidget* window)
+    : QObject(window), imports_(imports), window_(window) {
+    connect(&imports_.poseImportEvents(), &PoseImportEvents::poseImportChanged, this, &PoseImportPresenter::show);
     show();
 }
 
 void PoseImportPresenter::show() {
-    const PoseImportFlow& flow = model_.poseImport();
+    const PoseImportFlow& flow = imports_.poseImport();
     if (flow.choosing && !dialog_) {
         auto* dialog = new PoseFileDialog(window_);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -59,16 +60,16 @@ void PoseImportPresenter::show() {
         connect(dialog, &PoseFileDialog::entriesChosen, this, [this](const QStringList& entries) {
             std::vector<std::filesystem::path> urls;
             for (const QString& entry : entries) urls.push_back(entry.toStdString());
-            PoseImportFlow closed = model_.poseImport();
+            PoseImportFlow closed = imports_.poseImport();
             closed.choosing = false;
-            model_.setPoseImport(closed);
-            model_.importPoses(std::move(urls), false);
+            imports_.setPoseImport(closed);
+            imports_.importPoses(std::move(urls), false);
         });
         connect(dialog, &QDialog::finished, this, [this] {
-            if (model_.poseImport().choosing) {
-                PoseImportFlow closed = model_.poseImport();
+            if (imports_.poseImport().choosing) {
+                PoseImportFlow closed = imports_.poseImport();
                 closed.choosing = false;
-                model_.setPoseImport(closed);
+                imports_.setPoseImport(closed);
             }
         });
         connect(dialog, &QDialog::finished, &FrontSheet::shared(), &FrontSheet::refresh, Qt::QueuedConnection);
@@ -100,7 +101,7 @@ void PoseImportPresenter::show() {
         // Closed however: the result has been seen, unless another replaced it.
         if (alert_ != box) return;
         alert_ = nullptr;
-        model_.dismissPoseImportResult();
+        imports_.dismissPoseImportResult();
     });
 }
 

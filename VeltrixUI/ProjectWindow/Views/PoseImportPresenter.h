@@ -1,6 +1,6 @@
 #pragma once
 // The project window's pose import outside the sheet: the file dialog while
-// the window model is choosing, and the alert that says what an import put
+// the window's import is choosing, and the alert that says what an import put
 // in. Both window-modal and opened, never exec'd.
 
 #include <QFileDialog>
@@ -14,7 +14,7 @@ class QMessageBox;
 
 namespace veltrix::ui {
 
-class WindowServices;
+class PoseImporting;
 
 // Picks files and folders together: its confirm hands over every selected
 // entry, where Qt's own dialog would open a selected folder instead.
@@ -31,7 +31,7 @@ signals:
 class PoseImportPresenter : public QObject {
     Q_OBJECT
 public:
-    PoseImportPresenter(WindowServices& model, QWidget* window);
+    PoseImportPresenter(PoseImporting& imports, QWidget* window);
 
     PoseFileDialog* dialog() const { return dialog_; }
     QMessageBox* alert() const { return alert_; }
@@ -39,7 +39,7 @@ public:
 private:
     void show();
 
-    WindowServices& model_;
+    PoseImporting& imports_;
     QWidget* window_;
     QPointer<PoseFileDialog> dialog_;
     QPointer<QMessageBox> alert_;

@@ -1,9 +1,10 @@
 #include "VeltrixUI/ProjectWindow/Views/ProjectToolBar.h"
 
 #include "VeltrixUI/Editors/Views/FlowToolbar.h"
-#include "VeltrixUI/ProjectStore/ProjectStore.h"
+#include "VeltrixUI/ProjectStore/FilesStore.h"
 #include "VeltrixUI/ProjectWindow/Views/RunControls.h"
-#include "VeltrixUI/Shell/WindowServices.h"
+#include "VeltrixUI/Shell/EditorModels.h"
+#include "VeltrixUI/Shell/WindowState.h"
 #include "VeltrixUI/Shell/WindowWatch.h"
 #include "VeltrixUI/Support/SymbolIcons.h"
 #include "VeltrixUI/Support/Views/ElidedLabel.h"
@@ -45,11 +46,17 @@ bool isButton(Kind kind) {
 
 }  // namespace
 
-ProjectToolBar::ProjectToolBar(WindowServices& model, QWidget* parent)
+ProjectToolBar::ProjectToolBar(WindowState& state, CaptureShowing& captures, RunRequests& runs, EditorModels& editors,
+                               ExportBrowsing& browsing, WindowCommands& commands, QWidget* parent)
     : QToolBar(parent),
-      model_(model),
+      state_(state),
+      captures_(captures),
+      runs_(runs),
+      editors_(editors),
+      browsing_(browsing),
+      commands_(commands),
       watch_(new WindowWatch(
-          model, model, model, [this] { refresh(); }, this)) {
+          state, editors, runs, [this] { refresh(); }, this)) {
     setObjectName("projectToolbar");
     setMovable(false);
     setFloatable(false);
@@ -59,7 +66,7 @@ ProjectToolBar::ProjectToolBar(WindowServices& model, QWidget* parent)
 }
 
 void ProjectToolBar::refresh() {
-    ToolbarItems::Facts facts = ToolbarItems::facts(model_);
+    ToolbarItems::Facts facts = ToolbarItems::facts(state_, editors_, browsing_);
     facts.showsDetail = facts.showsDetail && showsDetail_;
     show(ToolbarItems::items(facts));
     setVisible(!items_.empty());
@@ -108,29 +115,29 @@ void ProjectToolBar::rebuild() {
             break;
         }
         case Kind::runPill: {
-            auto* pill = new RunPillView(model_);
+            auto* pill = new RunPillView(state_, captures_, runs_, commands_);
             action = addWidget(pill);
             break;
         }
         case Kind::runButton: {
-            auto* button = new RunButtonView(model_);
+            auto* button = new RunButtonView(state_, runs_, commands_);
             action = addWidget(button);
             break;
         }
         case Kind::showingMenu: {
-            action = addWidget(new ShowingMenu(model_.openTemplate()));
+            action = addWidget(new ShowingMenu(editors_.openTemplate()));
             break;
         }
         case Kind::renderListing: {
-            action = addWidget(new RenderListingButton(model_.openTemplate()));
+            action = addWidget(new RenderListingButton(editors_.openTemplate()));
             break;
         }
         case Kind::addStepMenu: {
-            action = addWidget(new AddStepMenu(model_.flowModel(item.label.toStdString())));
+            action = addWidget(new AddStepMenu(editors_.flowModel(item.label.toStdString())));
             break;
         }
         case Kind::flowActions: {
-            action = addWidget(new FlowToolbar(model_.flowModel(item.label.toStdString()), model_));
+            action = addWidget(new FlowToolbar(editors_.flowModel(item.label.toStdString()), runs_));
             break;
         }
         case Kind::flexibleSpace:
@@ -172,13 +179,13 @@ void ProjectToolBar::update(const ToolbarItem& item, QAction* action) {
     if (item.kind == Kind::showingMenu || item.kind == Kind::renderListing) {
         // Another routed listing: the same slot shows its editor.
         QWidget* widget = widgetForAction(action);
-        if (auto* menu = qobject_cast<ShowingMenu*>(widget)) menu->setModel(model_.openTemplate());
-        if (auto* button = qobject_cast<RenderListingButton*>(widget)) button->setModel(model_.openTemplate());
+        if (auto* menu = qobject_cast<ShowingMenu*>(widget)) menu->setModel(editors_.openTemplate());
+        if (auto* button = qobject_cast<RenderListingButton*>(widget)) button->setModel(editors_.openTemplate());
         return;
     }
     if (item.kind == Kind::addStepMenu || item.kind == Kind::flowActions) {
         // Another routed flow: the same slot acts on its editor.
-        FlowEditorModel& flow = model_.flowModel(item.label.toStdString());
+        FlowEditorModel& flow = editors_.flowModel(item.label.toStdString());
         QWidget* widget = widgetForAction(action);
         if (auto* menu = qobject_cast<AddStepMenu*>(widget)) menu->setModel(flow);
         if (auto* actions = qobject_cast<FlowToolbar*>(widget)) actions->setModel(flow);
@@ -193,9 +200,9 @@ void ProjectToolBar::update(const ToolbarItem& item, QAction* action) {
 
 void ProjectToolBar::triggered(Kind kind) {
     switch (kind) {
-    case Kind::exportButton: model_.store().setSheet(ProjectSheet{ProjectSheet::Export{}}); break;
-    case Kind::runLogButton: model_.setRunLogShown(!model_.runLogShown()); break;
-    case Kind::inspectorButton: model_.setInspectorShown(!model_.inspectorShown()); break;
+    case Kind::exportButton: filesOf(state_.store()).setSheet(ProjectSheet{ProjectSheet::Export{}}); break;
+    case Kind::runLogButton: state_.setRunLogShown(!state_.runLogShown()); break;
+    case Kind::inspectorButton: state_.setInspectorShown(!state_.inspectorShown()); break;
     default: break;
     }
     watch_->refreshNow();

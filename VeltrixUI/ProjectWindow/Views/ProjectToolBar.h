@@ -1,7 +1,7 @@
 #pragma once
 // A project window's toolbar: the folder and subtitle, the run pill, the run
 // button, the render-listing slot, Export…, Run Log and Inspector, as the
-// routed item wants them. Its buttons act on the window model; it defines no
+// routed item wants them. Its buttons act on the window's roles; it defines no
 // shortcuts. With no items (no detail column shown) it hides.
 
 #include "VeltrixUI/ProjectWindow/ToolbarItems.h"
@@ -14,17 +14,23 @@ class QAction;
 
 namespace veltrix::ui {
 
+class CaptureShowing;
+class EditorModels;
 class ElidedLabel;
-class WindowServices;
+class ExportBrowsing;
+class RunRequests;
+class WindowCommands;
+class WindowState;
 class WindowWatch;
 
 class ProjectToolBar : public QToolBar {
     Q_OBJECT
 public:
-    ProjectToolBar(WindowServices& model, QWidget* parent);
+    ProjectToolBar(WindowState& state, CaptureShowing& captures, RunRequests& runs, EditorModels& editors,
+                   ExportBrowsing& browsing, WindowCommands& commands, QWidget* parent);
 
     const std::vector<ToolbarItem>& items() const { return items_; }
-    // Reads the model now instead of in the next turn.
+    // Reads the window now instead of in the next turn.
     void refresh();
     // Whether the window shows its detail column (not its load error or
     // blank placeholder); without it the toolbar has no items.
@@ -36,7 +42,12 @@ private:
     void update(const ToolbarItem& item, QAction* action);
     void triggered(ToolbarItem::Kind kind);
 
-    WindowServices& model_;
+    WindowState& state_;
+    CaptureShowing& captures_;
+    RunRequests& runs_;
+    EditorModels& editors_;
+    ExportBrowsing& browsing_;
+    WindowCommands& commands_;
     WindowWatch* watch_;
     std::vector<ToolbarItem> items_;
     std::vector<QAction*> actions_;

@@ -166,7 +166,7 @@ void ProjectWindow::build() {
     ProjectStore& store = *parts_->store;
     ProjectWindowModel& model = *parts_->model;
 
-    toolbar_ = new ProjectToolBar(model, this);
+    toolbar_ = new ProjectToolBar(model, model, model, model, model, model, this);
     toolbar_->setObjectName("projectToolbar");
     toolbar_->setMovable(false);
     toolbar_->setFloatable(false);
@@ -189,13 +189,14 @@ void ProjectWindow::build() {
     columns_ = new QSplitter(Qt::Horizontal);
     columns_->setObjectName("columns");
     columns_->setChildrenCollapsible(false);
-    sidebar_ = new SidebarView(model);
+    sidebar_ = new SidebarView(model, model, model, model, model, model);
     sidebar_->setObjectName("sidebar");
     sidebar_->setMinimumWidth(sidebarMinimum);
     sidebar_->setMaximumWidth(sidebarMaximum);
     connect(sidebar_, &SidebarView::expandedChanged, this, &ProjectWindow::expandedChanged);
-    detail_ = new DetailColumn(model, "ProjectInspector " + QString::fromStdString(folder_.string()));
-    detail_->setBanner(UnsavedBannerStack::make(model, nullptr));
+    detail_ =
+        new DetailColumn(DetailRoles::of(model), model, "ProjectInspector " + QString::fromStdString(folder_.string()));
+    detail_->setBanner(UnsavedBannerStack::make(model, model, model, model, model, nullptr));
     columns_->addWidget(sidebar_);
     columns_->addWidget(detail_);
     columns_->setStretchFactor(0, 0);
@@ -278,7 +279,7 @@ WindowFrame ProjectWindow::frame() const {
 }
 
 std::string ProjectWindow::record() const {
-    SceneStorage stored = SceneRecord::of(*parts_->model, expanded());
+    SceneStorage stored = SceneRecord::of(*parts_->model, *parts_->model, expanded());
     stored.frame = frame();
     return stored.encoded();
 }
@@ -334,7 +335,7 @@ void ProjectWindow::showEvent(QShowEvent* event) {
 void ProjectWindow::firstAppearance() {
     ProjectStore& store = *parts_->store;
     ProjectWindowModel& model = *parts_->model;
-    SceneRecord::apply(restored_, model);
+    SceneRecord::apply(restored_, model, model);
     SceneRecord::applySidebar(*setup_.defaults, model);
     sidebar_->setVisible(model.sidebarVisibility() == SidebarVisibility::all);
     setExpanded(restored_.expanded());
@@ -530,7 +531,7 @@ void ProjectWindow::showSheet() {
     if (!request) return;
     if (setup) connect(setup, &SetupModel::reportChanged, this, &ProjectWindow::showSheet, Qt::UniqueConnection);
     QPointer<SheetHost> guard(host);
-    QWidget* sheet = DetailFactories::shared().sheet(model, *request, choice, [guard] {
+    QWidget* sheet = DetailFactories::shared().sheet(DetailRoles::of(model), *request, choice, [guard] {
         if (guard) guard->dismiss();
     });
     sheetID_ = std::string(request->id());

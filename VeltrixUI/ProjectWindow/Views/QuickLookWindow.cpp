@@ -1,6 +1,6 @@
 #include "VeltrixUI/ProjectWindow/Views/QuickLookWindow.h"
 
-#include "VeltrixUI/Shell/WindowServices.h"
+#include "VeltrixUI/Shell/QuickLookControl.h"
 #include "VeltrixUI/Support/Palette.h"
 #include "VeltrixUI/Support/QuickLookSource.h"
 #include "VeltrixUI/Support/ThumbnailCache.h"
@@ -20,36 +20,41 @@ namespace {
 constexpr int margin = 12;
 constexpr int pixelStep = 256;
 
-// The window model's Quick Look as a source.
+// The window's Quick Look as a source.
 class WindowQuickLook : public QuickLookSource {
 public:
-    WindowQuickLook(WindowServices& model, QObject* owner) : QuickLookSource(owner), model_(&model) {
-        connect(&model.quickLookEvents(), &QuickLookEvents::quickLookChanged, this, &QuickLookSource::changed);
+    WindowQuickLook(QuickLookControl& quickLook, QObject* owner)
+        : QuickLookSource(owner), quickLook_(&quickLook), alive_(&quickLook.quickLookEvents()) {
+        connect(alive_, &QuickLookEvents::quickLookChanged, this, &QuickLookSource::changed);
         // Captures changed meanwhile: a rewritten picture loads again.
-        connect(&model.quickLookEvents(), &QuickLookEvents::quickLookItemsChanged, this, &QuickLookSource::changed);
+        connect(alive_, &QuickLookEvents::quickLookItemsChanged, this, &QuickLookSource::changed);
     }
     std::optional<std::filesystem::path> picture() const override {
-        return model_ ? model_->quickLook() : std::nullopt;
+        return alive_ ? quickLook_->quickLook() : std::nullopt;
     }
     std::vector<std::filesystem::path> items() const override {
-        return model_ ? model_->quickLookItems() : std::vector<std::filesystem::path>{};
+        return alive_ ? quickLook_->quickLookItems() : std::vector<std::filesystem::path>{};
     }
     void show(const std::filesystem::path& item) override {
-        if (model_) model_->setQuickLook(item);
+        if (alive_) quickLook_->setQuickLook(item);
     }
     void close() override {
-        if (model_) model_->setQuickLook(std::nullopt);
+        if (alive_) quickLook_->setQuickLook(std::nullopt);
     }
-    std::optional<std::string> caption() const override { return model_ ? model_->quickLookCaption() : std::nullopt; }
+    std::optional<std::string> caption() const override {
+        return alive_ ? quickLook_->quickLookCaption() : std::nullopt;
+    }
 
 private:
-    QPointer<WindowServices> model_;
+    QuickLookControl* quickLook_;
+    // Its events go with it: the window's Quick Look is no more once they have.
+    QPointer<QuickLookEvents> alive_;
 };
 
 }  // namespace
 
-QuickLookWindow::QuickLookWindow(WindowServices& model, QWidget* parent)
-    : QuickLookWindow(*new WindowQuickLook(model, nullptr), parent) {
+QuickLookWindow::QuickLookWindow(QuickLookControl& quickLook, QWidget* parent)
+    : QuickLookWindow(*new WindowQuickLook(quickLook, nullptr), parent) {
     source_->setParent(this);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// A small preview window of a Quick Look source (the window model's
-// `quickLook` and `quickLookItems`, or a sheet's own): the picture it names,
+// A small preview window of a Quick Look source (the window's
+// `QuickLookControl`, its `quickLook` and `quickLookItems`, or a sheet's own): the picture it names,
 // scaled to fit, with its file name. It opens while the source has a picture
 // and closes when it has none; the arrow keys step through its items, Space
 // (not its auto-repeat) and Escape close it. The picture is decoded off the
@@ -19,14 +19,14 @@ class QLabel;
 
 namespace veltrix::ui {
 
+class QuickLookControl;
 class QuickLookSource;
-class WindowServices;
 
 class QuickLookWindow : public QWidget {
     Q_OBJECT
 public:
-    // A tool window over `parent`, following `model`'s Quick Look.
-    QuickLookWindow(WindowServices& model, QWidget* parent);
+    // A tool window over `parent`, following the window's Quick Look.
+    QuickLookWindow(QuickLookControl& quickLook, QWidget* parent);
     // A tool window over `parent`, following `source`.
     QuickLookWindow(QuickLookSource& source, QWidget* parent);
     ~QuickLookWindow() override;

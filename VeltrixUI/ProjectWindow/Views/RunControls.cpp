@@ -1,9 +1,12 @@
 #include "VeltrixUI/ProjectWindow/Views/RunControls.h"
 
-#include "VeltrixUI/ProjectStore/ProjectStore.h"
+#include "VeltrixUI/ProjectStore/FilesStore.h"
+#include "VeltrixUI/ProjectStore/RunsStore.h"
+#include "VeltrixUI/ProjectStore/StoreEvents.h"
 #include "VeltrixUI/Recorder/RecorderModel.h"
 #include "VeltrixUI/RunControl/RunController.h"
-#include "VeltrixUI/Shell/WindowServices.h"
+#include "VeltrixUI/Shell/RunRequests.h"
+#include "VeltrixUI/Shell/WindowState.h"
 #include "VeltrixUI/Support/Palette.h"
 #include "VeltrixUI/Support/SymbolIcons.h"
 #include "VeltrixUI/Support/Views/Spinner.h"
@@ -84,8 +87,9 @@ QColor capsuleFill(const QPalette& palette, bool down, bool hovered) {
 
 // ---- The watch
 
-RunControlsWatch::RunControlsWatch(WindowServices& model, std::function<void()> changed, QObject* parent)
-    : QObject(parent), model_(model), changed_(std::move(changed)) {
+RunControlsWatch::RunControlsWatch(WindowState& state, RunRequests& runs, std::function<void()> changed,
+                                   QObject* parent)
+    : QObject(parent), state_(state), runs_(runs), changed_(std::move(changed)) {
     due_.setSingleShot(true);
     due_.setInterval(0);
     connect(&due_, &QTimer::timeout, this, [this] {
@@ -93,15 +97,15 @@ RunControlsWatch::RunControlsWatch(WindowServices& model, std::function<void()> 
         changed_();
     });
     const auto later = [this] { due_.start(); };
-    ProjectStore& store = model.store();
-    for (auto signal : {&ProjectStore::workingChanged, &ProjectStore::loadErrorChanged, &ProjectStore::recorderChanged,
-                        &ProjectStore::isAnyRunActiveChanged, &ProjectStore::folderGoneChanged})
+    StoreEvents& store = eventsOf(state.store());
+    for (auto signal : {&StoreEvents::workingChanged, &StoreEvents::loadErrorChanged, &StoreEvents::recorderChanged,
+                        &StoreEvents::isAnyRunActiveChanged, &StoreEvents::folderGoneChanged})
         connect(&store, signal, this, later);
     // Not the detail path: nothing here reads it, and each viewer step changes it,
     // where counting a wide set's results again would cost the step its frame.
-    for (auto signal : {&WindowState::routeChanged, &WindowState::runLogShownChanged})
-        connect(&model, signal, this, later);
-    connect(&model, &WindowServices::sidebarVisibilityChanged, this, later);
+    for (auto signal :
+         {&WindowState::routeChanged, &WindowState::runLogShownChanged, &WindowState::sidebarVisibilityChanged})
+        connect(&state, signal, this, later);
     watchRunAndRecorder();
 }
 
@@ -109,7 +113,7 @@ void RunControlsWatch::watchRunAndRecorder() {
     for (const auto& connection : passing_) disconnect(connection);
     passing_.clear();
     const auto later = [this] { due_.start(); };
-    if (RunController* run = model_.run())
+    if (RunController* run = runs_.run())
         for (auto signal :
              {&RunController::isRunningChanged, &RunController::phaseChanged, &RunController::finishedCountChanged,
               &RunController::targetCountChanged, &RunController::currentCellChanged,
@@ -118,14 +122,15 @@ void RunControlsWatch::watchRunAndRecorder() {
               &RunController::recordsRevisionChanged, &RunController::standingChanged, &RunController::runLogChanged,
               &RunController::preflightChanged, &RunController::capturedElsewhereChanged})
             passing_.push_back(connect(run, signal, this, later));
-    if (const auto& recorder = model_.store().recorder())
+    if (const auto& recorder = runsOf(state_.store()).recorder())
         for (auto signal : {&RecorderModel::phaseChanged, &RecorderModel::statusChanged})
             passing_.push_back(connect(recorder.get(), signal, this, later));
 }
 
 // ---- The button
 
-RunButtonView::RunButtonView(WindowServices& model, QWidget* parent) : QToolButton(parent), model_(model) {
+RunButtonView::RunButtonView(WindowState& state, RunRequests& runs, WindowCommands& commands, QWidget* parent)
+    : QToolButton(parent), state_(state), runs_(runs), commands_(commands) {
     setObjectName("runButton");
     setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     setAutoRaise(false);
@@ -142,16 +147,16 @@ RunButtonView::RunButtonView(WindowServices& model, QWidget* parent) : QToolButt
     setFocusPolicy(Qt::TabFocus);
     // A press acts in the mode of the last drawing.
     connect(this, &QToolButton::clicked, this, [this] {
-        RunButton::press(model_, shown_.mode);
+        RunButton::press(commands_, shown_.mode);
         refresh();
     });
     new RunControlsWatch(
-        model, [this] { refresh(); }, this);
+        state, runs, [this] { refresh(); }, this);
     refresh();
 }
 
 void RunButtonView::refresh() {
-    const RunButton next = RunButton::of(RunButton::facts(model_));
+    const RunButton next = RunButton::of(RunButton::facts(runsOf(state_.store()), runs_));
     const bool modeChanged = next.mode != shown_.mode || text().isEmpty();
     shown_ = next;
     setText(next.title);
@@ -164,7 +169,8 @@ void RunButtonView::refresh() {
 
 // ---- The popover
 
-RunPopoverView::RunPopoverView(WindowServices& model, QWidget* parent) : QFrame(parent, Qt::Popup), model_(model) {
+RunPopoverView::RunPopoverView(WindowState& state, RunRequests& runs, WindowCommands& commands, QWidget* parent)
+    : QFrame(parent, Qt::Popup), state_(state), runs_(runs), commands_(commands) {
     setObjectName("runPopover");
     setAttribute(Qt::WA_DeleteOnClose);
     // A press on the pill that closes the popover is not also a click on it.
@@ -202,20 +208,20 @@ RunPopoverView::RunPopoverView(WindowServices& model, QWidget* parent) : QFrame(
     buttons->addWidget(log_);
     buttons->addWidget(stop_);
     rows->addLayout(buttons);
-    connect(log_, &QPushButton::clicked, this, [this] { model_.setRunLogShown(!model_.runLogShown()); });
-    connect(stop_, &QPushButton::clicked, this, [this] { RunButton::press(model_, RunButton::Mode::stop); });
+    connect(log_, &QPushButton::clicked, this, [this] { state_.setRunLogShown(!state_.runLogShown()); });
+    connect(stop_, &QPushButton::clicked, this, [this] { RunButton::press(commands_, RunButton::Mode::stop); });
     new RunControlsWatch(
-        model, [this] { refresh(); }, this);
+        state, runs, [this] { refresh(); }, this);
     refresh();
 }
 
 void RunPopoverView::refresh() {
-    RunController* run = model_.run();
+    RunController* run = runs_.run();
     if (!run) {
         close();
         return;
     }
-    const RunPopover rows = RunPopover::of(model_, *run);
+    const RunPopover rows = RunPopover::of(state_, *run);
     note_->setVisible(rows.noRunYet);
     const auto show = [](QLabel* label, const std::optional<QString>& text) {
         label->setVisible(text.has_value());
@@ -233,8 +239,14 @@ void RunPopoverView::refresh() {
 
 // ---- The pill
 
-RunPillView::RunPillView(WindowServices& model, QWidget* parent)
-    : QAbstractButton(parent), model_(model), spinner_(new SpinnerView(indicatorSide, this)) {
+RunPillView::RunPillView(WindowState& state, CaptureShowing& captures, RunRequests& runs, WindowCommands& commands,
+                         QWidget* parent)
+    : QAbstractButton(parent),
+      state_(state),
+      captures_(captures),
+      runs_(runs),
+      commands_(commands),
+      spinner_(new SpinnerView(indicatorSide, this)) {
     setObjectName("runPill");
     setFocusPolicy(Qt::TabFocus);
     setAttribute(Qt::WA_Hover);
@@ -242,7 +254,7 @@ RunPillView::RunPillView(WindowServices& model, QWidget* parent)
     spinner_->hide();
     connect(this, &QAbstractButton::clicked, this, &RunPillView::togglePopover);
     new RunControlsWatch(
-        model, [this] { refresh(); }, this);
+        state, runs, [this] { refresh(); }, this);
     refresh();
 }
 
@@ -253,11 +265,11 @@ RunPillView::~RunPillView() {
 void RunPillView::refresh() {
     std::optional<RunPill::Line> next;
     bool recording = false;
-    if (RecorderModel* recorder = model_.recordingHere()) {
+    if (RecorderModel* recorder = runs_.recordingHere()) {
         next = RunPill::recording(*recorder);
         recording = true;
     } else {
-        next = RunPill::of(model_);
+        next = RunPill::of(runs_, captures_, filesOf(state_.store()));
     }
     const int before = naturalWidth();
     const bool changed = next != line_ || recording != recording_;
@@ -295,7 +307,7 @@ void RunPillView::togglePopover() {
         popover_->close();
         return;
     }
-    popover_ = new RunPopoverView(model_, this);
+    popover_ = new RunPopoverView(state_, runs_, commands_, this);
     // Anchored to the capsule: below it, centred on it, on the screen.
     const QPoint below = mapToGlobal(QPoint(width() / 2 - RunPopoverView::preferredWidth / 2, height() + 4));
     popover_->move(below);

@@ -5,6 +5,7 @@
 // capsule shows the recording instead, and opens nothing. Both read the
 // window model, its store and the routed set's run afresh whenever one of
 // them tells of a change; nothing is redrawn on a timer but the spinner.
+// Each takes the window's roles it reads and acts on.
 
 #include "VeltrixUI/ProjectWindow/RunButton.h"
 #include "VeltrixUI/ProjectWindow/RunPill.h"
@@ -26,8 +27,11 @@ class QPushButton;
 
 namespace veltrix::ui {
 
+class CaptureShowing;
+class RunRequests;
 class SpinnerView;
-class WindowServices;
+class WindowCommands;
+class WindowState;
 
 // Calls `changed` once, in the next pass of the event loop, after any number
 // of changes of what the run controls read; the run and recorder it watches
@@ -35,12 +39,13 @@ class WindowServices;
 class RunControlsWatch : public QObject {
     Q_OBJECT
 public:
-    RunControlsWatch(WindowServices& model, std::function<void()> changed, QObject* parent);
+    RunControlsWatch(WindowState& state, RunRequests& runs, std::function<void()> changed, QObject* parent);
 
 private:
     void watchRunAndRecorder();
 
-    WindowServices& model_;
+    WindowState& state_;
+    RunRequests& runs_;
     std::function<void()> changed_;
     QTimer due_;
     std::vector<QMetaObject::Connection> passing_;
@@ -49,14 +54,16 @@ private:
 class RunButtonView : public QToolButton {
     Q_OBJECT
 public:
-    explicit RunButtonView(WindowServices& model, QWidget* parent = nullptr);
+    RunButtonView(WindowState& state, RunRequests& runs, WindowCommands& commands, QWidget* parent = nullptr);
 
     const RunButton& shown() const { return shown_; }
-    // Reads the model now.
+    // Reads the window now.
     void refresh();
 
 private:
-    WindowServices& model_;
+    WindowState& state_;
+    RunRequests& runs_;
+    WindowCommands& commands_;
     RunButton shown_;
 };
 
@@ -65,12 +72,14 @@ class RunPopoverView : public QFrame {
 public:
     static constexpr int preferredWidth = 420;
 
-    explicit RunPopoverView(WindowServices& model, QWidget* parent = nullptr);
+    RunPopoverView(WindowState& state, RunRequests& runs, WindowCommands& commands, QWidget* parent = nullptr);
 
     void refresh();
 
 private:
-    WindowServices& model_;
+    WindowState& state_;
+    RunRequests& runs_;
+    WindowCommands& commands_;
     QLabel* note_;
     QLabel* device_;
     QLabel* frame_;
@@ -86,14 +95,15 @@ public:
     static constexpr int widest = 460;
     static constexpr int lowest = 30;
 
-    explicit RunPillView(WindowServices& model, QWidget* parent = nullptr);
+    RunPillView(WindowState& state, CaptureShowing& captures, RunRequests& runs, WindowCommands& commands,
+                QWidget* parent = nullptr);
     ~RunPillView() override;
 
     // What it shows: the set's run line, the recording's, or nothing.
     const std::optional<RunPill::Line>& line() const { return line_; }
     // The popover while it is open.
     RunPopoverView* popover() const { return popover_; }
-    // Reads the model now.
+    // Reads the window now.
     void refresh();
     // The whole line as words, as assistive technology reads it.
     QString spokenText() const;
@@ -112,7 +122,10 @@ private:
     QRect contentRect() const;
     int naturalWidth() const;
 
-    WindowServices& model_;
+    WindowState& state_;
+    CaptureShowing& captures_;
+    RunRequests& runs_;
+    WindowCommands& commands_;
     std::optional<RunPill::Line> line_;
     bool recording_ = false;
     SpinnerView* spinner_;

@@ -2,7 +2,8 @@
 
 #include "VeltrixUI/ProjectWindow/RunLogRows.h"
 #include "VeltrixUI/ProjectWindow/Views/RunLogRowDelegate.h"
-#include "VeltrixUI/Shell/WindowServices.h"
+#include "VeltrixUI/Shell/CaptureShowing.h"
+#include "VeltrixUI/Shell/WindowState.h"
 #include "VeltrixUI/Support/DesktopSeams.h"
 #include "VeltrixUI/Support/Palette.h"
 #include "VeltrixUI/Support/ReduceMotion.h"
@@ -84,8 +85,8 @@ public:
 
 // ---- The list
 
-RunLogList::RunLogList(RunLogPaneModel& pane, std::function<void()> save, QWidget* parent)
-    : QTreeView(parent), pane_(pane), save_(std::move(save)), rows_(new RunLogRows(this)) {
+RunLogList::RunLogList(RunLogPaneModel& pane, CaptureShowing& captures, std::function<void()> save, QWidget* parent)
+    : QTreeView(parent), pane_(pane), captures_(captures), save_(std::move(save)), rows_(new RunLogRows(this)) {
     setObjectName("runLogList");
     setModel(rows_);
     setItemDelegate(new RunLogRowDelegate([this] { return double(clock_.elapsed()) / 1000; }, this));
@@ -150,9 +151,9 @@ RunLogList::RunLogList(RunLogPaneModel& pane, std::function<void()> save, QWidge
         if (selectedByGrid_ && *selectedByGrid_ == pane_.selection()) selectedByGrid_.reset();
         showSelection();
     });
-    WindowServices& window = pane_.window();
-    connect(&window, &WindowServices::selectionChanged, this, &RunLogList::followCurrentCell);
-    connect(&window, &WindowServices::pathChanged, this, &RunLogList::followCurrentCell);
+    WindowState& state = pane_.state();
+    connect(&state, &WindowState::selectionChanged, this, &RunLogList::followCurrentCell);
+    connect(&state, &WindowState::pathChanged, this, &RunLogList::followCurrentCell);
     showEntries();
 }
 
@@ -246,13 +247,12 @@ void RunLogList::resizeEvent(QResizeEvent* event) {
 }
 
 void RunLogList::followCurrentCell() {
-    WindowServices& window = pane_.window();
-    const auto cell = window.currentCell();
+    const auto cell = captures_.currentCell();
     const std::optional<std::string> id = cell ? std::optional(cell->id()) : std::nullopt;
     if (id == currentCell_) return;
     currentCell_ = id;
     if (!id) return;
-    const auto& route = window.route();
+    const auto& route = pane_.state().route();
     if (!route || route->kind != ContentRoute::Kind::set) return;
     const std::string header = RunLogLines::capturePrefix + *id;
     const QModelIndex index = rows_->indexOf(header);
@@ -281,13 +281,12 @@ void RunLogList::selectionMade() {
     if (ids.size() != 1) return;
     const auto cell = RunLogLines::cellOfRow(*ids.begin());
     if (!cell) return;
-    WindowServices& window = pane_.window();
-    const auto current = window.currentCell();
+    const auto current = captures_.currentCell();
     if (current && current->id() == *cell) return;
-    const auto& route = window.route();
+    const auto& route = pane_.state().route();
     if (!route || route->kind != ContentRoute::Kind::set) return;
     echo_ = *cell;
-    window.showCapture(*cell);
+    captures_.showCapture(*cell);
 }
 
 void RunLogList::copy() {
@@ -360,8 +359,7 @@ QMenu* RunLogList::menuFor(const std::optional<std::string>& clickedRow) {
             break;
         case Kind::showCapture:
             connect(action, &QAction::triggered, this, [this, target] {
-                if (const auto cell = RunLogLines::groupHolding(pane_.entries(), target))
-                    pane_.window().showCapture(*cell);
+                if (const auto cell = RunLogLines::groupHolding(pane_.entries(), target)) captures_.showCapture(*cell);
             });
             break;
         case Kind::saveLog: connect(action, &QAction::triggered, this, [this] { save_(); }); break;
@@ -378,8 +376,9 @@ void RunLogList::contextMenuEvent(QContextMenuEvent* event) {
 
 // ---- The pane
 
-RunLogPane::RunLogPane(WindowServices& model, QWidget* parent)
-    : QWidget(parent), model_(new RunLogPaneModel(model, this)) {
+RunLogPane::RunLogPane(WindowState& state, CaptureShowing& captures, RunRequests& runs, EditorModels& editors,
+                       WindowMessages& messages, QWidget* parent)
+    : QWidget(parent), model_(new RunLogPaneModel(state, runs, editors, messages, this)) {
     setObjectName("runLogPane");
     setBackgroundRole(QPalette::Base);
     setAutoFillBackground(true);
@@ -443,7 +442,7 @@ RunLogPane::RunLogPane(WindowServices& model, QWidget* parent)
     column->addWidget(new Divider);
 
     stack_ = new QStackedWidget;
-    list_ = new RunLogList(*model_, [this] { saveLog(); });
+    list_ = new RunLogList(*model_, captures, [this] { saveLog(); });
     auto* listSide = new QWidget;
     auto* listLayout = new QVBoxLayout(listSide);
     listLayout->setContentsMargins(0, 0, 0, 0);

@@ -27,6 +27,7 @@ class QStackedWidget;
 
 namespace veltrix::ui {
 
+class CaptureShowing;
 class ContentSearchField;
 class RunLogRows;
 
@@ -36,7 +37,8 @@ public:
     // Within this many points of the end counts as at the end.
     static constexpr int endSlack = 24;
 
-    RunLogList(RunLogPaneModel& pane, std::function<void()> save, QWidget* parent = nullptr);
+    // `captures`: the window's, whose current capture the list follows and shows.
+    RunLogList(RunLogPaneModel& pane, CaptureShowing& captures, std::function<void()> save, QWidget* parent = nullptr);
 
     RunLogRows& rows() const { return *rows_; }
     bool isAtEnd() const { return isAtEnd_; }
@@ -73,6 +75,7 @@ private:
     void watchSpinners();
 
     RunLogPaneModel& pane_;
+    CaptureShowing& captures_;
     std::function<void()> save_;
     RunLogRows* rows_;
     bool applying_ = false;
@@ -91,7 +94,8 @@ class RunLogPane : public QWidget {
 public:
     static constexpr int barHeight = 30;
 
-    explicit RunLogPane(WindowServices& model, QWidget* parent = nullptr);
+    RunLogPane(WindowState& state, CaptureShowing& captures, RunRequests& runs, EditorModels& editors,
+               WindowMessages& messages, QWidget* parent = nullptr);
     ~RunLogPane() override;
 
     RunLogPaneModel& model() const { return *model_; }

@@ -1,7 +1,8 @@
 #include "VeltrixUI/ProjectWindow/Views/SidebarDelegate.h"
 
 #include "VeltrixUI/ProjectWindow/SidebarListModel.h"
-#include "VeltrixUI/Shell/WindowServices.h"
+#include "VeltrixUI/Shell/ItemCommands.h"
+#include "VeltrixUI/Shell/WindowState.h"
 #include "VeltrixUI/Support/Palette.h"
 #include "VeltrixUI/Support/SymbolIcons.h"
 #include "VeltrixUI/Support/Views/TextStyles.h"
@@ -58,9 +59,9 @@ void SidebarRenameField::focusOutEvent(QFocusEvent* event) {
     state_.focusChanged(false);
 }
 
-SidebarDelegate::SidebarDelegate(WindowServices& model, const SidebarListModel& rows, std::function<void()> done,
-                                 QObject* parent)
-    : QStyledItemDelegate(parent), model_(model), rows_(rows), done_(std::move(done)) {}
+SidebarDelegate::SidebarDelegate(WindowState& state, ItemCommands& items, const SidebarListModel& rows,
+                                 std::function<void()> done, QObject* parent)
+    : QStyledItemDelegate(parent), state_(state), items_(items), rows_(rows), done_(std::move(done)) {}
 
 void SidebarDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
     const SidebarRow* row = rows_.row(index);
@@ -131,12 +132,13 @@ QWidget* SidebarDelegate::createEditor(QWidget* parent, const QStyleOptionViewIt
     if (!row || !row->kind) return nullptr;
     const EditableKind kind = *row->kind;
     const std::string name = row->name;
-    WindowServices* model = &model_;
+    ItemCommands* items = &items_;
+    WindowState* state = &state_;
     const auto done = done_;
     auto* field =
         new SidebarRenameField(name,
-                               {[model, kind, name](const std::string& draft) { model->rename(kind, name, draft); },
-                                [model] { model->setRenaming(std::nullopt); }, done},
+                               {[items, kind, name](const std::string& draft) { items->rename(kind, name, draft); },
+                                [state] { state->setRenaming(std::nullopt); }, done},
                                parent);
     field->setAccessibleName("Name of the " + SidebarRows::messageWord(kind));
     field->setObjectName("sidebarRename");

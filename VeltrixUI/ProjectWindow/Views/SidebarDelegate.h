@@ -13,8 +13,9 @@
 
 namespace veltrix::ui {
 
+class ItemCommands;
 class SidebarListModel;
-class WindowServices;
+class WindowState;
 
 // The inline name field: Return commits, Escape cancels, losing the focus
 // commits; a field taken away without any of them does nothing.
@@ -36,7 +37,8 @@ private:
 
 class SidebarDelegate : public QStyledItemDelegate {
 public:
-    SidebarDelegate(WindowServices& model, const SidebarListModel& rows, std::function<void()> done, QObject* parent);
+    SidebarDelegate(WindowState& state, ItemCommands& items, const SidebarListModel& rows, std::function<void()> done,
+                    QObject* parent);
 
     // Turns of the running sets' spinners.
     void setSpinnerPhase(int phase) { phase_ = phase; }
@@ -54,7 +56,8 @@ protected:
     bool eventFilter(QObject* object, QEvent* event) override;
 
 private:
-    WindowServices& model_;
+    WindowState& state_;
+    ItemCommands& items_;
     const SidebarListModel& rows_;
     std::function<void()> done_;
     int phase_ = 0;

@@ -7,7 +7,10 @@
 #include "VeltrixUI/ProjectWindow/SidebarRowMenu.h"
 #include "VeltrixUI/ProjectWindow/Views/SidebarDelegate.h"
 #include "VeltrixUI/ProjectWindow/WindowAlert.h"
-#include "VeltrixUI/Shell/WindowServices.h"
+#include "VeltrixUI/Shell/EditorModels.h"
+#include "VeltrixUI/Shell/ItemCommands.h"
+#include "VeltrixUI/Shell/MenuState.h"
+#include "VeltrixUI/Shell/WindowState.h"
 #include "VeltrixUI/Support/EditCommands.h"
 #include "VeltrixUI/Support/Palette.h"
 #include "VeltrixUI/Support/ReduceMotion.h"
@@ -36,7 +39,9 @@ namespace {
 // the header yet stays clickable and visible to assistive tools.
 class SidebarSectionHeader : public QWidget {
 public:
-    SidebarSectionHeader(const SidebarSectionRows& section, WindowServices& model, QWidget* parent) : QWidget(parent) {
+    SidebarSectionHeader(const SidebarSectionRows& section, WindowState& state, WindowCommands& commands,
+                         QWidget* parent)
+        : QWidget(parent) {
         setObjectName("sidebarHeader:" + section.title);
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(2, 0, 4, 0);
@@ -63,10 +68,10 @@ public:
         opacity_->setOpacity(0);
         add_->setGraphicsEffect(opacity_);
         row->addWidget(add_);
-        connect(add_, &QToolButton::clicked, this, [&model, kind] { model.add(kind); });
-        const auto enable = [this, &model] { add_->setEnabled(model.hasColumns()); };
-        connect(&model.store(), &ProjectStore::workingChanged, add_, enable);
-        connect(&model.store(), &ProjectStore::loadErrorChanged, add_, enable);
+        connect(add_, &QToolButton::clicked, this, [&commands, kind] { commands.add(kind); });
+        const auto enable = [this, &state] { add_->setEnabled(state.hasColumns()); };
+        connect(&state.store(), &ProjectStore::workingChanged, add_, enable);
+        connect(&state.store(), &ProjectStore::loadErrorChanged, add_, enable);
         enable();
     }
 
@@ -92,12 +97,13 @@ private:
 // behave as in any tree.
 class SidebarList : public QTreeView, public EditCommandTarget {
 public:
-    SidebarList(WindowServices& model, QWidget* parent) : QTreeView(parent), model_(model) {}
+    SidebarList(WindowState& state, ItemCommands& items, EditorModels& editors, QWidget* parent)
+        : QTreeView(parent), state_(state), items_(items), editors_(editors) {}
 
     bool canPerform(EditCommand command) override {
         switch (command) {
         case EditCommand::remove: return editable().has_value();
-        case EditCommand::paste: return model_.sidebarPasteTarget() && FlowEditorView::canPaste();
+        case EditCommand::paste: return editors_.sidebarPasteTarget() && FlowEditorView::canPaste();
         default: return false;
         }
     }
@@ -105,10 +111,10 @@ public:
         if (command == EditCommand::remove) {
             if (const auto item = editable()) {
                 const auto& [kind, name] = *item;
-                model_.setPendingDeletion(PendingDeletion{kind, name, model_.store().deletion(kind, name)});
+                items_.setPendingDeletion(PendingDeletion{kind, name, state_.store().deletion(kind, name)});
             }
         } else if (command == EditCommand::paste) {
-            FlowEditorModel* target = model_.sidebarPasteTarget();
+            FlowEditorModel* target = editors_.sidebarPasteTarget();
             const auto steps = FlowEditorView::copiedSteps();
             if (target && steps) target->paste(*steps);
         }
@@ -117,8 +123,8 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override {
         const bool isReturn = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-        if (isReturn && editable() && !model_.renaming()) {
-            model_.setRenaming(*model_.route());
+        if (isReturn && editable() && !state_.renaming()) {
+            state_.setRenaming(*state_.route());
             event->accept();
             return;
         }
@@ -132,16 +138,23 @@ protected:
 
 private:
     std::optional<std::pair<EditableKind, std::string>> editable() const {
-        const auto& route = model_.route();
+        const auto& route = state_.route();
         return route ? EditableKinds::editable(*route) : std::nullopt;
     }
 
-    WindowServices& model_;
+    WindowState& state_;
+    ItemCommands& items_;
+    EditorModels& editors_;
 };
 
-SidebarView::SidebarView(WindowServices& model, QWidget* parent)
+SidebarView::SidebarView(WindowState& state, ItemCommands& items, EditorModels& editors, CaptureShowing& captures,
+                         RunRequests& runs, WindowCommands& commands, QWidget* parent)
     : QWidget(parent),
-      model_(model),
+      state_(state),
+      items_(items),
+      captures_(captures),
+      runs_(runs),
+      commands_(commands),
       rows_(std::make_unique<SidebarListModel>()),
       expanded_(SidebarSections::expandedByDefault()) {
     setObjectName("sidebar");
@@ -150,7 +163,7 @@ SidebarView::SidebarView(WindowServices& model, QWidget* parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
 
-    list_ = new SidebarList(model_, this);
+    list_ = new SidebarList(state_, items_, editors, this);
     list_->setObjectName("sidebarList");
     list_->setAccessibleName("Sidebar");
     list_->setHeaderHidden(true);
@@ -170,7 +183,7 @@ SidebarView::SidebarView(WindowServices& model, QWidget* parent)
     list_->verticalScrollBar()->setStyle(bars);
     list_->horizontalScrollBar()->setStyle(bars);
     delegate_ = new SidebarDelegate(
-        model_, *rows_, [this] { list_->setFocus(Qt::OtherFocusReason); }, this);
+        state_, items_, *rows_, [this] { list_->setFocus(Qt::OtherFocusReason); }, this);
     list_->setItemDelegate(delegate_);
     column->addWidget(list_);
 
@@ -185,15 +198,15 @@ SidebarView::SidebarView(WindowServices& model, QWidget* parent)
     connect(list_, &QTreeView::expanded, this, [this](const QModelIndex& index) { sectionToggled(index, true); });
     connect(list_, &QTreeView::collapsed, this, [this](const QModelIndex& index) { sectionToggled(index, false); });
     connect(list_, &QWidget::customContextMenuRequested, this, &SidebarView::showRowMenu);
-    connect(&model_, &WindowServices::routeChanged, this, &SidebarView::followRoute);
-    connect(&model_, &WindowServices::renamingChanged, this, [this] {
+    connect(&state_, &WindowState::routeChanged, this, &SidebarView::followRoute);
+    connect(&state_, &WindowState::renamingChanged, this, [this] {
         // While a rename is under way a click in the list leaves the field its focus.
-        list_->setFocusPolicy(model_.renaming() ? Qt::TabFocus : Qt::StrongFocus);
+        list_->setFocusPolicy(state_.renaming() ? Qt::TabFocus : Qt::StrongFocus);
     });
-    connect(&model_.itemEvents(), &ItemEvents::pendingDeletionChanged, this, &SidebarView::askDeletion);
+    connect(&items_.itemEvents(), &ItemEvents::pendingDeletionChanged, this, &SidebarView::askDeletion);
 
     placeHeaders();
-    rows_->follow(model_);
+    rows_->follow(state_);
     applyExpanded();
     followRoute();
 }
@@ -217,7 +230,7 @@ void SidebarView::setExpanded(std::set<SidebarSection> sections) {
 void SidebarView::placeHeaders() {
     for (const auto& section : rows_->sections())
         list_->setIndexWidget(rows_->sectionIndex(section.section),
-                              new SidebarSectionHeader(section, model_, list_->viewport()));
+                              new SidebarSectionHeader(section, state_, commands_, list_->viewport()));
 }
 
 void SidebarView::applyExpanded() {
@@ -262,7 +275,7 @@ void SidebarView::turnSpinners() {
 bool SidebarView::spinnersTurning() const { return spinner_->isActive(); }
 
 void SidebarView::followRoute() {
-    const auto& route = model_.route();
+    const auto& route = state_.route();
     if (route) {
         // The chosen or newly added item is in an open section.
         const SidebarSection section = SidebarSections::of(*route);
@@ -289,7 +302,7 @@ void SidebarView::followRoute() {
 
 void SidebarView::followRenaming() {
     // One field at most: the row whose route is in rename.
-    const auto& renaming = model_.renaming();
+    const auto& renaming = state_.renaming();
     const QModelIndex wanted = renaming ? rows_->indexOf(*renaming) : QModelIndex();
     for (auto* field : list_->viewport()->findChildren<SidebarRenameField*>(Qt::FindDirectChildrenOnly)) {
         bool keep = false;
@@ -322,12 +335,12 @@ void SidebarView::userSelected() {
     const QModelIndexList chosen = list_->selectionModel()->selectedIndexes();
     const SidebarRow* row = chosen.size() == 1 ? rows_->row(chosen.front()) : nullptr;
     if (!row || !row->route) return;
-    model_.setRoute(*row->route);
-    if (!model_.renaming()) list_->setFocus(Qt::MouseFocusReason);
+    state_.setRoute(*row->route);
+    if (!state_.renaming()) list_->setFocus(Qt::MouseFocusReason);
 }
 
 QMenu* SidebarView::rowMenu(const ContentRoute& route) {
-    const auto items = SidebarRowMenu::items(route, SidebarRowMenu::facts(model_, route));
+    const auto items = SidebarRowMenu::items(route, SidebarRowMenu::facts(state_, items_, route));
     if (items.empty()) return nullptr;
     auto* menu = new QMenu(this);
     menu->setObjectName("sidebarRowMenu");
@@ -340,8 +353,9 @@ QMenu* SidebarView::rowMenu(const ContentRoute& route) {
         QAction* action = menu->addAction(item.title);
         action->setEnabled(item.enabled);
         const auto what = item.action;
-        connect(action, &QAction::triggered, this,
-                [this, what, route] { SidebarRowMenu::perform(what, model_, route); });
+        connect(action, &QAction::triggered, this, [this, what, route] {
+            SidebarRowMenu::perform(what, state_, captures_, runs_, items_, commands_, route);
+        });
     }
     return menu;
 }
@@ -353,7 +367,7 @@ void SidebarView::showRowMenu(const QPoint& at) {
 }
 
 void SidebarView::askDeletion() {
-    const auto& pending = model_.pendingDeletion();
+    const auto& pending = items_.pendingDeletion();
     if (deletionAlert_) {
         if (pending && deletionAlert_->property("deletion").toString() == QString::fromStdString(pending->id())) return;
         QMessageBox* old = deletionAlert_;
@@ -372,8 +386,8 @@ void SidebarView::askDeletion() {
         const auto index = AlertBox::answer(box);
         const bool confirmed = index && alertContent.buttons[*index].role == AlertContent::Role::destructive;
         if (deletionAlert_ == box) deletionAlert_ = nullptr;
-        if (confirmed) model_.confirmDelete(shown);
-        if (model_.pendingDeletion()) model_.setPendingDeletion(std::nullopt);
+        if (confirmed) items_.confirmDelete(shown);
+        if (items_.pendingDeletion()) items_.setPendingDeletion(std::nullopt);
     });
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // The sidebar of a project window: the seven sections of what the project
 // holds, their "+" buttons, the set rows with their run badges, inline
-// rename, the row menu and the delete question. Its selection is the window
-// model's route; everything it changes goes to the window model.
+// rename, the row menu and the delete question. Its selection is the window's
+// route; everything it changes goes to the window's roles.
 
 #include "VeltrixUI/Values/WindowRouting.h"
 
@@ -20,15 +20,21 @@ class QTreeView;
 
 namespace veltrix::ui {
 
+class CaptureShowing;
+class EditorModels;
+class ItemCommands;
+class RunRequests;
 class SidebarDelegate;
 class SidebarList;
 class SidebarListModel;
-class WindowServices;
+class WindowCommands;
+class WindowState;
 
 class SidebarView : public QWidget {
     Q_OBJECT
 public:
-    SidebarView(WindowServices& model, QWidget* parent = nullptr);
+    SidebarView(WindowState& state, ItemCommands& items, EditorModels& editors, CaptureShowing& captures,
+                RunRequests& runs, WindowCommands& commands, QWidget* parent = nullptr);
     ~SidebarView() override;
 
     // The sections shown open; a new window starts with the default ones.
@@ -62,7 +68,11 @@ private:
     void animateSpinners();
     void turnSpinners();
 
-    WindowServices& model_;
+    WindowState& state_;
+    ItemCommands& items_;
+    CaptureShowing& captures_;
+    RunRequests& runs_;
+    WindowCommands& commands_;
     std::unique_ptr<SidebarListModel> rows_;
     SidebarList* list_ = nullptr;
     SidebarDelegate* delegate_ = nullptr;

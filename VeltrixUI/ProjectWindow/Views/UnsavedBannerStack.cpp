@@ -1,25 +1,28 @@
 #include "VeltrixUI/ProjectWindow/Views/UnsavedBannerStack.h"
 
 #include "VeltrixUI/ProjectWindow/UnsavedBanner.h"
-#include "VeltrixUI/Shell/WindowServices.h"
+#include "VeltrixUI/Shell/MenuState.h"
+#include "VeltrixUI/Shell/WindowState.h"
 #include "VeltrixUI/Shell/WindowWatch.h"
 #include "VeltrixUI/Support/Views/BannerStack.h"
 
 namespace veltrix::ui {
 
-BannerStack* UnsavedBannerStack::make(WindowServices& model, QWidget* parent) {
+BannerStack* UnsavedBannerStack::make(WindowState& state, UnsavedWork& work, RunRequests& runs, EditorModels& editors,
+                                      WindowCommands& commands, QWidget* parent) {
     auto* stack = new BannerStack(parent);
     stack->setObjectName("unsavedBanner");
     stack->setTrailingSpace(8);
-    const auto refresh = [stack, &model] {
+    const auto refresh = [stack, &state, &work, &runs, &editors, &commands] {
         std::vector<ProjectBanner> banners;
         if (auto unsaved = UnsavedBanner::banner(
-                UnsavedBanner::facts(model), [&model] { model.revertAll(); }, [&model] { model.saveAll(); }))
+                UnsavedBanner::facts(work, runs, state, editors), [&commands] { commands.revertAll(); },
+                [&commands] { commands.saveAll(); }))
             banners.push_back(std::move(*unsaved));
-        const auto& route = model.route();
+        const auto& route = state.route();
         stack->setBanners(std::move(banners), route ? QString::fromUtf8(route->encoded()) : QString());
     };
-    (new WindowWatch(model, model, model, refresh, stack))->refreshNow();
+    (new WindowWatch(state, editors, runs, refresh, stack))->refreshNow();
     return stack;
 }
 

@@ -1,16 +1,22 @@
 #pragma once
-// The window's unsaved banner: a banner stack kept in step with the window
-// model, with 8 points below it.
+// The window's unsaved banner: a banner stack kept in step with the window's
+// state, unsaved work and runs, with 8 points below it; its Revert and Save
+// are the menus' commands.
 
 class QWidget;
 
 namespace veltrix::ui {
 
 class BannerStack;
-class WindowServices;
+class EditorModels;
+class RunRequests;
+class UnsavedWork;
+class WindowCommands;
+class WindowState;
 
 namespace UnsavedBannerStack {
-BannerStack* make(WindowServices& model, QWidget* parent);
+BannerStack* make(WindowState& state, UnsavedWork& work, RunRequests& runs, EditorModels& editors,
+                  WindowCommands& commands, QWidget* parent);
 }
 
 }  // namespace veltrix::ui

@@ -18,7 +18,7 @@ namespace {
 class DetailColumnTest : public testing::WindowFixture {
 protected:
     DetailColumnTest() {
-        column = std::make_unique<DetailColumn>(*model, name);
+        column = std::make_unique<DetailColumn>(DetailRoles::of(*model), *model, name);
         column->split()->setAnimated(false);
         column->resize(1200, 800);
         column->show();
@@ -47,7 +47,7 @@ TEST_F(DetailColumnTest, EachRouteShowsItsFactorysPageOrAnEmptyOneInTheChrome) {
     model->setRoute(ContentRoute::templateNamed("x"));
     EXPECT_EQ(pageName(), "emptyPage");
     std::optional<ContentRoute> built;
-    DetailFactories::shared().setPage(ContentRoute::Kind::flow, [&](WindowServices&, const ContentRoute& route) {
+    DetailFactories::shared().setPage(ContentRoute::Kind::flow, [&](const DetailRoles&, const ContentRoute& route) {
         built = route;
         auto* page = new QLabel("flow");
         page->setObjectName("flowPage");

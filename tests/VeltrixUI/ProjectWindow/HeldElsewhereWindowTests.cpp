@@ -142,7 +142,8 @@ TEST_F(HeldElsewhereWindow, ASimulatorHeldElsewhereLeavesTheCaptureAndTheWindowN
     EXPECT_EQ(run.box(captured.front().id).state().status(), CellState::Status::captured);
     const QString busy = QString::fromStdString(inUse());
     ASSERT_TRUE(QTest::qWaitFor([&] { return pill(window)->spokenText() == busy; }))
-        << pill(window)->spokenText().toStdString() << " / " << RunPill::summary(roles(window))->text << " / "
+        << pill(window)->spokenText().toStdString() << " / "
+        << RunPill::summary(roles(window), roles(window), filesOf(window.store()))->text << " / "
         << run.runError().value_or("none") << " / " << int(run.runProblem()) << " / "
         << run.runLog().plainLines().size() << " "
         << (run.runLog().plainLines().empty() ? std::string() : run.runLog().plainLines().front());

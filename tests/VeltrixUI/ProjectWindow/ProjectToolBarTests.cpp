@@ -23,7 +23,7 @@ protected:
     }
     ProjectToolBar& toolbar() {
         if (!toolbar_) {
-            toolbar_ = new ProjectToolBar(*model, &window);
+            toolbar_ = new ProjectToolBar(*model, *model, *model, *model, *model, *model, &window);
             window.addToolBar(toolbar_);
             settle();
         }
@@ -158,7 +158,8 @@ TEST_F(ProjectToolBarTest, ExportWaitsForARenameToBeSaved) {
 
 TEST_F(ProjectToolBarTest, TheUnsavedBannerComesWithAnEditAndGoesWithItsUndo) {
     model->setRoute(ContentRoute::set("a"));
-    auto* stack = UnsavedBannerStack::make(*model, window.centralWidget() ? window.centralWidget() : &window);
+    auto* stack = UnsavedBannerStack::make(*model, *model, *model, *model, *model,
+                                           window.centralWidget() ? window.centralWidget() : &window);
     stack->setAnimates(false);
     EXPECT_TRUE(stack->shownIds().empty());
     EXPECT_EQ(stack->sizeHint().height(), 0);

@@ -345,7 +345,8 @@ TEST_F(WindowModelEditors, ThePasteTargetIsTheEditorOfARoutedFlowThatExists) {
     FlowEditorModel* target = model->sidebarPasteTarget();
     ASSERT_NE(target, nullptr);
     EXPECT_EQ(target, &model->flowModel("main"));
-    EXPECT_EQ(target->window, model.get());
+    // The editor this window keeps, over its own store.
+    EXPECT_EQ(&target->store(), &model->store());
     change([](Project& p) { p.flows.erase("main"); });
     EXPECT_EQ(model->sidebarPasteTarget(), nullptr);
     model->setRoute(ContentRoute::set("a"));

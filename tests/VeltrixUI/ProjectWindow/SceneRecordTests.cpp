@@ -18,11 +18,11 @@ TEST_F(SceneRecordTest, ARestoredRecordKeepsRouteSectionsSwitchesAndMemory) {
     model->setSelection({{"a", {"a/en-US/phone/light/list"}}});
     model->setTileHeight({{"a", 300}});
     model->setCaptureDetailsOpen(true);
-    const std::string kept = SceneRecord::of(*model, {SidebarSection::flows, SidebarSection::states}).encoded();
+    const std::string kept = SceneRecord::of(*model, *model, {SidebarSection::flows, SidebarSection::states}).encoded();
 
     reopen();
     const SceneStorage stored = SceneStorage::decoded(kept);
-    SceneRecord::apply(stored, *model);
+    SceneRecord::apply(stored, *model, *model);
     EXPECT_EQ(SceneRecord::restoredRoute(stored, *model), ContentRoute::set("b"));
     EXPECT_EQ(stored.expanded(), (std::set{SidebarSection::flows, SidebarSection::states}));
     EXPECT_FALSE(model->inspectorShown());
@@ -36,7 +36,7 @@ TEST_F(SceneRecordTest, AWindowNotRestoredStartsFromTheInitialValues) {
     model->setInspectorShown(false);
     model->setRunLogShown(true);
     const SceneStorage fresh = SceneStorage::decoded(std::nullopt);
-    SceneRecord::apply(fresh, *model);
+    SceneRecord::apply(fresh, *model, *model);
     EXPECT_TRUE(model->inspectorShown());
     EXPECT_FALSE(model->runLogShown());
     EXPECT_EQ(SceneRecord::restoredRoute(fresh, *model), std::nullopt);

@@ -29,7 +29,7 @@ protected:
     void build() {
         window = std::make_unique<QWidget>();
         window->resize(260, 600);
-        sidebar = new SidebarView(*model, window.get());
+        sidebar = new SidebarView(*model, *model, *model, *model, *model, *model, window.get());
         sidebar->setGeometry(0, 0, 260, 600);
         window->show();
         window->activateWindow();

@@ -13,7 +13,7 @@ protected:
     // A keeper over `saved`, remembering every write.
     std::unique_ptr<WindowMemoryKeeper> keeper(const std::optional<QByteArray>& saved) {
         return std::make_unique<WindowMemoryKeeper>(
-            *model, saved, [this](std::optional<QByteArray> bytes) { writes.push_back(bytes); });
+            *model, *model, saved, [this](std::optional<QByteArray> bytes) { writes.push_back(bytes); });
     }
     static QByteArray stored(const WindowMemory& memory) { return *memory.encoded(); }
 

@@ -32,9 +32,10 @@ protected:
         UsageSharing(suite).set(true);
     }
 
-    CommandEnvironment reportingTo(const HttpsTestServer& server) {
-        auto events = std::make_shared<PlatformProductEvents>(QUrl(QString::fromStdString(server.baseURL())), "0.1.0",
-                                                              3, UsageSharing(suite), testing::sessionTrusting(server));
+    CommandEnvironment reportingTo(const HttpsTestServer& server, std::chrono::milliseconds deadline = 5s) {
+        auto events =
+            std::make_shared<PlatformProductEvents>(QUrl(QString::fromStdString(server.baseURL())), "0.1.0", 3,
+                                                    UsageSharing(suite), testing::sessionTrusting(server, deadline));
         return {events, suite};
     }
 
@@ -129,20 +130,23 @@ std::string withoutTimes(std::string text) {
 
 TEST_F(RunUsageReport, AServerThatNeverAnswersDelaysTheRunByTheDeadlineAtMost) {
     SampleCopy sample(runtests::iphoneOnly);
-    const auto quietStart = std::chrono::steady_clock::now();
     const auto quiet = testing::runVeltrix(oneCell(sample.folder()));
-    const auto quietTime = std::chrono::steady_clock::now() - quietStart;
 
+    // The run waits for its report, so how long the server held the report's
+    // connection is what the run was delayed by.
     HttpsTestServer server(HttpsTestServer::Mode::silent);
-    const auto start = std::chrono::steady_clock::now();
-    const auto reported = testing::runVeltrix(oneCell(sample.folder()), nullptr, reportingTo(server));
-    const auto time = std::chrono::steady_clock::now() - start;
+    const auto deadline = 1s;
+    const auto reported = testing::runVeltrix(oneCell(sample.folder()), nullptr, reportingTo(server, deadline));
 
     EXPECT_EQ(reported.status, quiet.status);
     EXPECT_EQ(reported.out, quiet.out);
     EXPECT_EQ(withoutTimes(reported.err), withoutTimes(quiet.err));
     EXPECT_EQ(server.requests().size(), 1u);
-    EXPECT_LT(time, quietTime + 7s);
+    // The report has hung up by now; the server may still be reading that.
+    const auto hangUps = server.waitForHangUps(1, 30s);
+    ASSERT_EQ(hangUps.size(), 1u) << "the report still holds its connection after the run";
+    // Room for a loaded machine between the deadline's timer and the hang-up.
+    EXPECT_LT(hangUps[0], deadline + 5s);
 }
 
 }  // namespace

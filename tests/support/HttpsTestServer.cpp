@@ -114,6 +114,7 @@ HttpsTestServer::~HttpsTestServer() {
 void HttpsTestServer::acceptLoop() {
     for (;;) {
         const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        const auto accepted = std::chrono::steady_clock::now();
         std::lock_guard lock(mutex_);
         if (fd < 0 || stopping_) {
             if (fd >= 0) ::close(fd);
@@ -121,12 +122,12 @@ void HttpsTestServer::acceptLoop() {
         }
         ++connections_;
         open_.push_back(fd);
-        workers_.emplace_back([this, fd] { serve(fd); });
+        workers_.emplace_back([this, fd, accepted] { serve(fd, accepted); });
         changed_.notify_all();
     }
 }
 
-void HttpsTestServer::serve(int fd) {
+void HttpsTestServer::serve(int fd, std::chrono::steady_clock::time_point accepted) {
     SSL* ssl = SSL_new(tls_->context);
     SSL_set_fd(ssl, fd);
     if (SSL_accept(ssl) == 1) {
@@ -186,8 +187,14 @@ void HttpsTestServer::serve(int fd) {
             if (SSL_write(ssl, answer.data(), static_cast<int>(answer.size())) <= 0) break;
         }
     }
+    const auto ended = std::chrono::steady_clock::now();
     SSL_free(ssl);
     std::lock_guard lock(mutex_);
+    // A connection the server's own stop ended is no hang-up.
+    if (!stopping_) {
+        hangUps_.push_back(ended - accepted);
+        changed_.notify_all();
+    }
     open_.erase(std::remove(open_.begin(), open_.end(), fd), open_.end());
     ::close(fd);
 }
@@ -211,6 +218,13 @@ int HttpsTestServer::connections() const {
 bool HttpsTestServer::waitForRequests(std::size_t count, std::chrono::milliseconds within) const {
     std::unique_lock lock(mutex_);
     return changed_.wait_for(lock, within, [&] { return requests_.size() >= count; });
+}
+
+std::vector<std::chrono::steady_clock::duration> HttpsTestServer::waitForHangUps(
+    std::size_t count, std::chrono::milliseconds within) const {
+    std::unique_lock lock(mutex_);
+    changed_.wait_for(lock, within, [&] { return hangUps_.size() >= count; });
+    return hangUps_;
 }
 
 }  // namespace veltrix::testing

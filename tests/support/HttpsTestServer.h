@@ -42,10 +42,15 @@ public:
     int connections() const;
     // Whether `count` requests came in time.
     bool waitForRequests(std::size_t count, std::chrono::milliseconds within) const;
+    // How long each connection the client hung up had been open, from its
+    // accept to the hang-up, in the order they ended; once `count` ended in
+    // time, else what ended by then.
+    std::vector<std::chrono::steady_clock::duration> waitForHangUps(std::size_t count,
+                                                                    std::chrono::milliseconds within) const;
 
 private:
     void acceptLoop();
-    void serve(int fd);
+    void serve(int fd, std::chrono::steady_clock::time_point accepted);
 
     Mode mode_;
     int listener_ = -1;
@@ -60,6 +65,7 @@ private:
     std::string answer_ = "HTTP/1.1 204 No Content\r\nContent-Length: 0\r\n\r\n";
     std::vector<int> open_;
     int connections_ = 0;
+    std::vector<std::chrono::steady_clock::duration> hangUps_;
     bool stopping_ = false;
     std::vector<std::thread> workers_;
     std::thread acceptor_;

@@ -184,16 +184,16 @@ DetailFactories windowFactories() {
     factories.setSheet(SheetView::captureSetupGuide, setup([](const std::shared_ptr<SetupModel>& model) {
                            return new CaptureSetupGuide(model, nullptr);
                        }));
-    factories.setSheet(SheetView::exportSheet, [](const DetailRoles& roles, const ProjectSheet&,
-                                                  std::function<void()> close) {
-        const auto context = roles.browsing.exportContext();
-        if (!context) return static_cast<QWidget*>(nullptr);
-        ProjectStore& store = roles.state.store();
-        return static_cast<QWidget*>(new ExportSheetView(
-            std::make_unique<ExportSheetModel>(store, store, store, store, context->set, context->templateName,
-                                               &roles.saving),
-            std::move(close), &roles.captures, &roles.state));
-    });
+    factories.setSheet(
+        SheetView::exportSheet, [](const DetailRoles& roles, const ProjectSheet&, std::function<void()> close) {
+            const auto context = roles.browsing.exportContext();
+            if (!context) return static_cast<QWidget*>(nullptr);
+            ProjectStore& store = roles.state.store();
+            return static_cast<QWidget*>(
+                new ExportSheetView(std::make_unique<ExportSheetModel>(store, store, store, store, context->set,
+                                                                       context->templateName, &roles.saving),
+                                    std::move(close), &roles.captures, &roles.state));
+        });
     factories.setSheet(
         SheetView::releaseReview, [](const DetailRoles& roles, const ProjectSheet& sheet, std::function<void()> close) {
             const auto bundle = roles.state.store().bundle();

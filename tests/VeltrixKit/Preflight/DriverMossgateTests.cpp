@@ -4,6 +4,7 @@
 #include "DriverDefectsCapture.h"
 
 #include "VeltrixKit/Preflight/Preflight.h"
+#include "VeltrixKit/Project/PreflightCheck.h"
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,7 @@
 #include "DriverTestsProject.h"
 
 #include "VeltrixKit/Core/Json.h"
+#include "VeltrixKit/Project/PreflightCheck.h"
 #include "VeltrixKit/Project/VeltrixError.h"
 #include "tests/support/ClaimedSizePng.h"
 

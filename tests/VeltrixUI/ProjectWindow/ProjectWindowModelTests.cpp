@@ -3,6 +3,7 @@
 
 #include "VeltrixUI/Editors/FlowEditorModel.h"
 #include "VeltrixUI/PoseImport/PoseLibraryNotice.h"
+#include "VeltrixUI/ProjectStore/FilesStore.h"
 #include "VeltrixUI/RunControl/RunController.h"
 #include "VeltrixUI/Support/PlainProblem.h"
 #include "VeltrixUI/Support/TypingInProgress.h"
@@ -346,7 +347,7 @@ TEST_F(WindowModelEditors, ThePasteTargetIsTheEditorOfARoutedFlowThatExists) {
     ASSERT_NE(target, nullptr);
     EXPECT_EQ(target, &model->flowModel("main"));
     // The editor this window keeps, over its own store.
-    EXPECT_EQ(&target->store(), &model->store());
+    EXPECT_EQ(&target->files(), &filesOf(model->store()));
     change([](Project& p) { p.flows.erase("main"); });
     EXPECT_EQ(model->sidebarPasteTarget(), nullptr);
     model->setRoute(ContentRoute::set("a"));

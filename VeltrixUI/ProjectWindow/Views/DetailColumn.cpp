@@ -18,7 +18,7 @@ namespace veltrix::ui {
 
 DetailColumn::DetailColumn(const DetailRoles& roles, PoseImporting& imports, const QString& autosaveName,
                            QWidget* parent)
-    : QWidget(parent), roles_(roles), state_(roles.state), imports_(imports) {
+    : QWidget(parent), roles_(roles), imports_(imports) {
     setObjectName("detailColumn");
     setMinimumWidth(narrowest);
     setAcceptDrops(true);
@@ -28,35 +28,37 @@ DetailColumn::DetailColumn(const DetailRoles& roles, PoseImporting& imports, con
     pageSide_->setContentsMargins(0, 0, 0, 0);
     pageSide_->setSpacing(0);
     const DetailFactories& factories = DetailFactories::shared();
-    const auto& route = state_.route();
-    split_ = new InspectorSplitView(pageSide, factories.inspector(roles_), factories.runLog(roles_), autosaveName,
-                                    WindowRules::inspectorShown(route, state_.inspectorShown()),
-                                    WindowRules::runLogShown(route, state_.runLogShown()) && state_.path().empty());
+    const auto& route = roles_.state.route();
+    split_ = new InspectorSplitView(
+        pageSide, factories.inspector(roles_), factories.runLog(roles_), autosaveName,
+        WindowRules::inspectorShown(route, roles_.state.inspectorShown()),
+        WindowRules::runLogShown(route, roles_.state.runLogShown()) && roles_.state.path().empty());
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(split_);
 
     connect(split_, &InspectorSplitView::inspectorShownChanged, this, &DetailColumn::inspectorDragged);
     connect(split_, &InspectorSplitView::bottomShownChanged, this, &DetailColumn::logDragged);
-    connect(&state_, &WindowState::routeChanged, this, [this] {
+    connect(&roles_.state, &WindowState::routeChanged, this, [this] {
         showPage();
         showFlags();
     });
-    connect(&state_, &WindowState::pathChanged, this, [this] {
+    connect(&roles_.state, &WindowState::pathChanged, this, [this] {
         showPage();
         showFlags();
     });
-    connect(&state_, &WindowState::inspectorShownChanged, this, &DetailColumn::showFlags);
-    connect(&state_, &WindowState::runLogShownChanged, this, &DetailColumn::showFlags);
+    connect(&roles_.state, &WindowState::inspectorShownChanged, this, &DetailColumn::showFlags);
+    connect(&roles_.state, &WindowState::runLogShownChanged, this, &DetailColumn::showFlags);
     // Made after the page's own hook, so a changed path has its new page before the keys move.
-    focus_ = new DetailFocusOwner(state_, this);
+    focus_ = new DetailFocusOwner(roles_.state, this);
     connect(focus_, &DetailFocusOwner::focusChanged, this, &DetailColumn::showFocus);
     showPage();
 }
 
 void DetailColumn::showFocus() {
     // A popped page hands the keys back to the grid beneath; a pushed one takes them itself.
-    if (focus_->focus() == DetailFocus::grid && state_.path().empty() && state_.focusGrid) state_.focusGrid();
+    if (focus_->focus() == DetailFocus::grid && roles_.state.path().empty() && roles_.state.focusGrid)
+        roles_.state.focusGrid();
 }
 
 void DetailColumn::setBanner(QWidget* banner) {
@@ -67,12 +69,12 @@ void DetailColumn::setBanner(QWidget* banner) {
 
 void DetailColumn::showPage() {
     const DetailFactories& factories = DetailFactories::shared();
-    const auto& path = state_.path();
-    if (page_ && path.empty() && shownRoot_ && factories.keepsPage(shownRoute_, state_.route())) {
-        shownRoute_ = state_.route();
+    const auto& path = roles_.state.path();
+    if (page_ && path.empty() && shownRoot_ && factories.keepsPage(shownRoute_, roles_.state.route())) {
+        shownRoute_ = roles_.state.route();
         return;
     }
-    if (page_ && !path.empty() && !shownRoot_ && shownPage_ && shownRoute_ == state_.route() &&
+    if (page_ && !path.empty() && !shownRoot_ && shownPage_ && shownRoute_ == roles_.state.route() &&
         factories.keepsPushed(*shownPage_, path.back())) {
         shownPage_ = path.back();
         return;
@@ -81,8 +83,8 @@ void DetailColumn::showPage() {
         // A page may be what asked for the new route: it goes once its handler
         // has returned, and hears the window no more meanwhile, so it neither
         // writes into the window nor takes back the callbacks the new page gave it.
-        state_.disconnect(page_);
-        eventsOf(state_.store()).disconnect(page_);
+        roles_.state.disconnect(page_);
+        eventsOf(roles_.state.store()).disconnect(page_);
         // Keys in the page going stay in the column for the next page to take,
         // instead of passing to whatever follows it or to nothing.
         if (QWidget* focused = QApplication::focusWidget(); focused && page_->isAncestorOf(focused))
@@ -91,28 +93,30 @@ void DetailColumn::showPage() {
         page_->hide();
         page_->deleteLater();
     }
-    shownRoute_ = state_.route();
+    shownRoute_ = roles_.state.route();
     shownRoot_ = path.empty();
     shownPage_ = path.empty() ? std::nullopt : std::optional<DetailPage>(path.back());
-    page_ = path.empty() ? factories.page(roles_, state_.route()) : factories.pushed(roles_, path.back(), *focus_);
+    page_ =
+        path.empty() ? factories.page(roles_, roles_.state.route()) : factories.pushed(roles_, path.back(), *focus_);
     page_->setMinimumSize(0, 0);
     pageSide_->addWidget(page_, 1);
 }
 
 void DetailColumn::showFlags() {
-    const auto& route = state_.route();
-    split_->setInspectorShown(WindowRules::inspectorShown(route, state_.inspectorShown()));
+    const auto& route = roles_.state.route();
+    split_->setInspectorShown(WindowRules::inspectorShown(route, roles_.state.inspectorShown()));
     // Pages pushed over the root never show the run log, and leave its flag alone.
-    split_->setBottomShown(WindowRules::runLogShown(route, state_.runLogShown()) && state_.path().empty());
+    split_->setBottomShown(WindowRules::runLogShown(route, roles_.state.runLogShown()) && roles_.state.path().empty());
 }
 
 void DetailColumn::inspectorDragged(bool shown) {
-    if (WindowRules::inspectorWritable(state_.route())) state_.setInspectorShown(shown);
+    if (WindowRules::inspectorWritable(roles_.state.route())) roles_.state.setInspectorShown(shown);
     showFlags();
 }
 
 void DetailColumn::logDragged(bool shown) {
-    if (WindowRules::runLogWritable(state_.route()) && state_.path().empty()) state_.setRunLogShown(shown);
+    if (WindowRules::runLogWritable(roles_.state.route()) && roles_.state.path().empty())
+        roles_.state.setRunLogShown(shown);
     showFlags();
 }
 

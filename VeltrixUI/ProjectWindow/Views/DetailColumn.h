@@ -52,7 +52,6 @@ private:
     void logDragged(bool shown);
 
     DetailRoles roles_;
-    WindowState& state_;
     PoseImporting& imports_;
     InspectorSplitView* split_;
     QVBoxLayout* pageSide_;

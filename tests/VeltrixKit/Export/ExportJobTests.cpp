@@ -97,6 +97,22 @@ TEST(ExportJobTest, TheCheckTellsWhatStopsAnExport) {
     }
 }
 
+// A framed folder rendered by a newer build is named, as render names it.
+TEST(ExportJobTest, ANewerRenderManifestIsNamed) {
+    ExportFixture f;
+    ExportJob job = f.job();
+    put(f.root / "templates/t.json", R"({"schemaVersion": 1, "canvas": {"phone": [1320, 2868]}})");
+    job.templateFile = f.root / "templates/t.json";
+    const fs::path manifest = f.outputRoot() / "store.t/manifest.json";
+    fs::create_directories(manifest.parent_path());
+    put(manifest, R"({"schemaVersion": 99, "set": "store", "template": "templates/t.json", "frames": []})");
+    const ExportJob::Check check = job.check();
+    EXPECT_TRUE(check.items.empty());
+    const std::string failure = thrown(check.listingFailure);
+    EXPECT_NE(failure.find(manifest.string() + " was written by a newer Veltrix (schemaVersion 99"), std::string::npos)
+        << failure;
+}
+
 TEST(ExportJobTest, WritesFromTheCheckAndChecksAgainFirst) {
     ExportFixture f;
     ExportJob job = f.job();

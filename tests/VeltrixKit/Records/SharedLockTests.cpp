@@ -42,8 +42,8 @@ std::string errorOf(const std::function<void()>& body) {
 }
 
 // Runs `body` in a child process as a user who may write nothing in the
-// output folder: as root the child becomes nobody, otherwise the folder and
-// its .lumeno are made read-only first. The child reports what `body` said,
+// output folder: as root the child becomes nobody, otherwise the folder,
+// its .lumeno and the lock files in it are made read-only first. The child reports what `body` said,
 // then keeps what it took until `hold` ends.
 class OtherUser {
 public:
@@ -51,6 +51,9 @@ public:
         ::chmod(root.c_str(), 0755);
         ::chmod((root / ".lumeno").c_str(), 0755);
         if (::geteuid() != 0) {
+            std::error_code error;
+            for (fs::directory_iterator it(root / ".lumeno", error), end; !error && it != end; it.increment(error))
+                ::chmod(it->path().c_str(), 0444);
             ::chmod((root / ".lumeno").c_str(), 0555);
             ::chmod(root.c_str(), 0555);
         }

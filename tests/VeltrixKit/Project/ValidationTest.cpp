@@ -198,17 +198,23 @@ TEST(Validation, SingleRulesAndTheirEdges) {
          },
          {"flows.home[1].scrollTo.swipes: must be 1 to 50"}},
         {"link url", [&](Project& p) { step(p, FlowStep::openURL("garden://plants/12")); }, {}},
-        {"locales", [&](Project& p) { set(p).locales = {"en-US", "de", "zh-Hans", "zh-Hant-TW", "no", "es-419"}; }, {}},
+        {"locales",
+         [&](Project& p) {
+             set(p).locales = {"en-US", "en_US", "en_GB", "de", "zh-Hans", "zh_Hant_TW", "zh-Hant-TW", "no", "es-419"};
+         },
+         {}},
         // A locale is a folder name: only the subtags the store's locales have, each of bounded length.
         {"locales of other shapes",
          [&](Project& p) {
-             set(p).locales = {"en_US", "en-" + std::string(300, 'a'), "en-US-x", "de-DE-1996", "en-"};
+             set(p).locales = {
+                 "en-" + std::string(300, 'a'), "en_" + std::string(300, 'a'), "en-US-x", "de-DE-1996", "en-", "en_"};
          },
-         {"sets.store.locales: \"en_US\" is not a language tag like en-US",
-          "sets.store.locales: \"en-" + std::string(300, 'a') + "\" is not a language tag like en-US",
+         {"sets.store.locales: \"en-" + std::string(300, 'a') + "\" is not a language tag like en-US",
+          "sets.store.locales: \"en_" + std::string(300, 'a') + "\" is not a language tag like en-US",
           "sets.store.locales: \"en-US-x\" is not a language tag like en-US",
           "sets.store.locales: \"de-DE-1996\" is not a language tag like en-US",
-          "sets.store.locales: \"en-\" is not a language tag like en-US"}},
+          "sets.store.locales: \"en-\" is not a language tag like en-US",
+          "sets.store.locales: \"en_\" is not a language tag like en-US"}},
         {"made-up locales",
          [&](Project& p) {
              set(p).locales = {"und", "123", "-US", "e"};

@@ -338,4 +338,13 @@ TEST(Validation, NamesWhoseFilesWouldBeTooLong) {
     EXPECT_EQ(project.validate(), Messages{});
     project.devices[std::string(247, 'd')] = project.devices.at("phone");
     EXPECT_EQ(project.validate(), Messages{"devices." + std::string(247, 'd') + ": the name is " + tail + "246 here)"});
+    // Named by a set, it is refused at the device alone: its frames are not told they may have no name at all.
+    project.sets.at("store").devices.push_back(std::string(247, 'd'));
+    EXPECT_EQ(project.validate(), Messages{"devices." + std::string(247, 'd') + ": the name is " + tail + "246 here)"});
+    // Beside a key that fits, the frame's room is what that key leaves.
+    project.sets.at("store").devices.push_back(std::string(240, 'd'));
+    project.devices[std::string(240, 'd')] = project.devices.at("phone");
+    project.sets.at("store").frames[0].name = "homepage";
+    EXPECT_EQ(project.validate(), (Messages{"devices." + std::string(247, 'd') + ": the name is " + tail + "246 here)",
+                                            "sets.store.frames[0]: the name \"homepage\" is " + tail + "7 here)"}));
 }

@@ -348,3 +348,21 @@ TEST(Validation, NamesWhoseFilesWouldBeTooLong) {
     EXPECT_EQ(project.validate(), (Messages{"devices." + std::string(247, 'd') + ": the name is " + tail + "246 here)",
                                             "sets.store.frames[0]: the name \"homepage\" is " + tail + "7 here)"}));
 }
+
+// A status-bar date and time that the clocks skip on the machine's own zone
+// still name a moment (the calendar moves them on), so the project is as
+// valid there as anywhere.
+TEST(Validation, ATimeTheClocksSkipIsValidInEveryZone) {
+    Project project = minimalProject();
+    project.profiles["spring"] = Profile{.statusBar = StatusBar{.time = "2:30", .date = "2026-03-08"}};
+    const QByteArray was = qgetenv("TZ");
+    const bool hadZone = qEnvironmentVariableIsSet("TZ");
+    for (const char* zone : {"UTC", "America/St_Johns", "America/New_York"}) {
+        qputenv("TZ", zone);
+        EXPECT_EQ(project.validate(), Messages{}) << zone;
+    }
+    if (hadZone)
+        qputenv("TZ", was);
+    else
+        qunsetenv("TZ");
+}

@@ -306,6 +306,25 @@ TEST_F(CellCaptureRun, AClockThatGivesNoStartFailsTheCellInsteadOfRunningOnTheRe
                                 [](const auto& call) { return call.arguments[1] == "launch"; }),
                   0);
     }
+
+    // A time the clocks skip on this machine is set, an hour on, and recorded so.
+    const QByteArray zone = qgetenv("TZ");
+    const bool hadZone = qEnvironmentVariableIsSet("TZ");
+    qputenv("TZ", "America/St_Johns");
+    tool->calls.clear();
+    const auto r =
+        capture(ClockPlan{AppClock::Setting::DateTime{2026, 3, 8, 2, 30}, std::nullopt, temp / "clock.dylib"}).record;
+    if (hadZone)
+        qputenv("TZ", zone);
+    else
+        qunsetenv("TZ");
+    EXPECT_EQ(r.status, CellRecord::Status::captured) << r.error.value_or("");
+    ASSERT_TRUE(r.inputs);
+    EXPECT_EQ(r.inputs->clock, true);
+    const auto launch = std::find_if(tool->calls.begin(), tool->calls.end(),
+                                     [](const auto& call) { return call.arguments[1] == "launch"; });
+    ASSERT_NE(launch, tool->calls.end());
+    EXPECT_EQ(launch->environment.at("SIMCTL_CHILD_LUMENO_CLOCK_START"), "1772949600.000");  // 2026-03-08 06:00 UTC
 }
 
 TEST_F(CellCaptureRun, PackageReportIsClearedBeforeTheFlowAndReadAfterIt) {

@@ -22,6 +22,7 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -135,6 +136,17 @@ public:
     QSize sizeHint() const override { return {QPlainTextEdit::sizeHint().width(), heightForWidth(width())}; }
     QSize minimumSizeHint() const override {
         return {QPlainTextEdit::minimumSizeHint().width(), heightOf(std::numeric_limits<int>::max() / 2)};
+    }
+
+protected:
+    // Return ends the edit, as in a one-line field: every edit is already
+    // written, and a headline only wraps, it takes no line break.
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+            event->accept();
+            return;
+        }
+        QPlainTextEdit::keyPressEvent(event);
     }
 
 private:

@@ -193,15 +193,6 @@ TEST_F(FrameInspectorRealWindow, TheRowsStayInPlaceWhenTheEditScopeChanges) {
     EXPECT_EQ(place(only, "frameRow:pose"), pose);
 }
 
-// A key as the keyboard sends it: to the window that has the focus, which
-// hands it to its focused widget.
-void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key(key), modifiers);
-}
-void type(const char* text) {
-    for (const char* c = text; *c; ++c) QTest::keyClick(QGuiApplication::focusWindow(), *c);
-}
-
 // Return in a headline ends the edit: the field keeps its one line, and the
 // text saved has no line break after it.
 TEST_F(FrameInspectorRealWindow, ReturnInAHeadlineEndsTheEditWithoutALineBreak) {
@@ -211,12 +202,12 @@ TEST_F(FrameInspectorRealWindow, ReturnInAHeadlineEndsTheEditWithoutALineBreak) 
     ASSERT_TRUE(headline);
     QTest::mouseClick(headline->viewport(), Qt::LeftButton);
     ASSERT_TRUE(headline->hasFocus());
-    press(Qt::Key_A, Qt::ControlModifier);
-    type("Hello one");
-    press(Qt::Key_Return);
+    testing::press(Qt::Key_A, Qt::ControlModifier);
+    testing::type("Hello one");
+    testing::press(Qt::Key_Return);
     EXPECT_EQ(headline->toPlainText().toStdString(), "Hello one");
     EXPECT_EQ(headline->document()->lineCount(), 1);
-    press(Qt::Key_S, Qt::ControlModifier);
+    testing::press(Qt::Key_S, Qt::ControlModifier);
     ASSERT_FALSE(editor->document()->isDirty());
     const Template saved = Template::decoded(bytes(folder / "templates/listing.json"));
     EXPECT_EQ(saved.frames.at("today").caption->headline->at("en-US"), "Hello one");

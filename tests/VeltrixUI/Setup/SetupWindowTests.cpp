@@ -115,13 +115,6 @@ TEST_F(SetupInWindow, TheSheetFollowsItsRowsAsANewReportComes) {
     EXPECT_EQ(checklist->height(), fewer);
 }
 
-// A key as the keyboard sends it: to the window that has the focus, which
-// hands it to its focused widget (or to itself when it has none).
-void press(QWidget& window, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    QWindow* target = QGuiApplication::focusWindow() ? QGuiApplication::focusWindow() : window.windowHandle();
-    QTest::keyClick(target, Qt::Key(key), modifiers);
-}
-
 // A fix pressed from the keyboard that succeeds takes its row, and the focus
 // in it, away: the keys stay with the sheet, on its default button.
 TEST_F(SetupInWindow, AFixPressedByKeyboardThatSucceedsLeavesTheKeysWithTheSheet) {
@@ -132,7 +125,7 @@ TEST_F(SetupInWindow, AFixPressedByKeyboardThatSucceedsLeavesTheKeysWithTheSheet
     mac->installsFor(gardenID);
     ProjectWindow& window = open();
     roles(window).setRoute(ContentRoute::set("both"));
-    press(window, Qt::Key_R, Qt::ControlModifier);
+    press(Qt::Key_R, Qt::ControlModifier);
     SetupSheet* checklist = shownSheet<SetupSheet>(window);
     ASSERT_TRUE(checklist);
     SetupModel& model = checklist->model();
@@ -140,15 +133,15 @@ TEST_F(SetupInWindow, AFixPressedByKeyboardThatSucceedsLeavesTheKeysWithTheSheet
     ASSERT_GT(checklist->rows().size(), 1u) << "the tablet's row keeps the sheet up after the install";
     auto* install = checklist->row("app-phone")->findChild<QPushButton*>("fixInstallProjectBuild");
     ASSERT_TRUE(install);
-    for (int stops = 0; stops < 30 && QApplication::focusWidget() != install; ++stops) press(window, Qt::Key_Tab);
+    for (int stops = 0; stops < 30 && QApplication::focusWidget() != install; ++stops) press(Qt::Key_Tab);
     ASSERT_EQ(QApplication::focusWidget(), install);
 
-    press(window, Qt::Key_Space);
+    press(Qt::Key_Space);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !checklist->row("app-phone") && !model.isChecking() && !model.working(); },
                                 waitLimit));
     EXPECT_FALSE(model.isOver());
     EXPECT_EQ(QApplication::focusWidget(), checklist->findChild<QPushButton*>("setupCheckAgain"));
-    press(window, Qt::Key_Escape);
+    press(Qt::Key_Escape);
     EXPECT_TRUE(model.isOver());
     EXPECT_FALSE(window.store().sheet());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !SheetHost::of(&window)->isUp(); }, waitLimit));

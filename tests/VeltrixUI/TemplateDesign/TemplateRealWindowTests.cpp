@@ -269,12 +269,6 @@ TEST_F(TemplateRealWindow, AnUnreadableTemplatesInspectorSaysWhatTheCanvasSays) 
     EXPECT_EQ(window.findChild<QWidget*>("noFrameSelected"), nullptr);
 }
 
-// A key as the keyboard sends it: to the window that has the focus (an open
-// pop-up takes it), which hands it to its focused widget.
-void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key(key), modifiers);
-}
-
 // Change Screenshot Source from the keyboard: Return uses the chosen set,
 // Escape leaves the source as it was.
 TEST_F(TemplateRealWindow, ReturnInTheSourceChooserUsesTheSourceAndEscapeCancels) {
@@ -301,9 +295,9 @@ TEST_F(TemplateRealWindow, ReturnInTheSourceChooserUsesTheSourceAndEscapeCancels
         QWidget* chooser = QApplication::activePopupWidget();
         if (!chooser || chooser->objectName() != "templateSourceChooser") return nullptr;
         auto* sets = chooser->findChild<QComboBox*>("sourceChooserSets");
-        for (int stops = 0; stops < 10 && QApplication::focusWidget() != sets; ++stops) press(Qt::Key_Tab);
+        for (int stops = 0; stops < 10 && QApplication::focusWidget() != sets; ++stops) testing::press(Qt::Key_Tab);
         if (QApplication::focusWidget() != sets) return nullptr;
-        press(arrow);
+        testing::press(arrow);
         return chooser;
     };
 
@@ -311,7 +305,7 @@ TEST_F(TemplateRealWindow, ReturnInTheSourceChooserUsesTheSourceAndEscapeCancels
     ASSERT_TRUE(chooser);
     ASSERT_EQ(chooser->findChild<QComboBox*>("sourceChooserSets")->currentText(), "spring");
     ASSERT_TRUE(chooser->findChild<QPushButton*>("sourceChooserUse")->isEnabled());
-    press(Qt::Key_Return);
+    testing::press(Qt::Key_Return);
     EXPECT_FALSE(chooser->isVisible());
     EXPECT_EQ(editor->document()->content().sourceSet, "spring");
     EXPECT_EQ(editor->setName(), "spring");
@@ -319,7 +313,7 @@ TEST_F(TemplateRealWindow, ReturnInTheSourceChooserUsesTheSourceAndEscapeCancels
     chooser = chooseSet(Qt::Key_Up);
     ASSERT_TRUE(chooser);
     ASSERT_EQ(chooser->findChild<QComboBox*>("sourceChooserSets")->currentText(), "app-store");
-    press(Qt::Key_Escape);
+    testing::press(Qt::Key_Escape);
     EXPECT_FALSE(chooser->isVisible());
     EXPECT_EQ(editor->document()->content().sourceSet, "spring");
 }

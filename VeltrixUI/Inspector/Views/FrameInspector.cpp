@@ -1,6 +1,7 @@
 #include "VeltrixUI/Inspector/Views/FrameInspector.h"
 
 #include "VeltrixUI/Inspector/Views/FrameHeaderView.h"
+#include "VeltrixUI/Inspector/Views/InspectorColumn.h"
 #include "VeltrixUI/Inspector/Views/InspectorFonts.h"
 #include "VeltrixUI/Inspector/Views/InspectorForm.h"
 #include "VeltrixUI/Inspector/Views/InspectorSection.h"
@@ -190,7 +191,7 @@ FrameInspector::FrameInspector(TemplateEditorModel& model, TemplateInspectorInpu
     auto* form = new InspectorForm;
     form->setObjectName("frameInspectorForm");
     outer->addWidget(form);
-    auto* content = new QWidget;
+    auto* content = new InspectorColumn;
     column_ = new QVBoxLayout(content);
     column_->setContentsMargins(0, 0, 0, 0);
     column_->setSpacing(8);

@@ -248,6 +248,14 @@ void SetRun::openTheManifest() {
                    ", so this run starts a new one. The old one is kept as " + opened.keptAside->filename().string() +
                    ".");
     }
+    for (const UnreadableRecord& unreadable : opened.unreadable) {
+        const std::optional<fs::path>& aside = unreadable.wholeLine ? opened.linesKeptAside : opened.recordsKeptAside;
+        std::string problem = unreadable.problem;
+        if (problem.ends_with('.')) problem.pop_back();
+        runner.log(std::string(warningSign) + " Couldn't read " + unreadable.named() + ": " + problem +
+                   ". This run goes on with every other record; that one is kept as " +
+                   (aside ? aside->filename().string() : std::string()) + ".");
+    }
     if (opened.journalKeptAside) {
         runner.log(std::string(warningSign) + " Couldn't read " + std::string(RunManifest::journalName) +
                    ", so this run goes on from " + std::string(RunManifest::fileName) +
@@ -255,16 +263,16 @@ void SetRun::openTheManifest() {
     }
 }
 
-// The run's journal goes into the manifest, whichever way the run ends, once
-// it has outgrown its share: a small run appends and leaves, and rewriting a
-// large set's manifest for it would cost more than all its cells. A fold that
-// fails leaves the journal, which readers and the next run read.
+// The journal goes into the manifest whichever way the run ends, so the file
+// holds every record once the run is over: one whole write a run, not one a
+// cell. A fold that fails leaves the journal, which readers and the next run
+// merge.
 void SetRun::closeTheManifest() noexcept {
-    if (!journaled) return;
+    if (!journaled && !entryExists(RunManifest::journalOf(manifestFile))) return;
     try {
         ProjectFolderGone::require(runner.bundle.root);
         RunManifest::exclusively(outputRoot, set, [&] {
-            if (!RunManifest::journalOutgrown(manifestFile)) return;
+            if (!entryExists(RunManifest::journalOf(manifestFile))) return;
             if (FileStamp::of(manifestFile) != manifestStamp) {
                 try {
                     manifest = RunManifest::load(manifestFile, set);

@@ -7,6 +7,10 @@
 #include "VeltrixKit/Records/QuickManifestReader.h"
 #include "VeltrixKit/Records/RecordFiles.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -51,10 +55,58 @@ void syncFolder(const fs::path& folder) {
 
 std::string errnoText(int code) { return std::generic_category().message(code); }
 
-// The journal's saves merged into `manifest` at once, as one merge a line would.
-void mergeJournal(RunManifest& manifest, const fs::path& journal) {
+// Where a record's text stops reading, by the decoder's own sentence.
+std::string problemOf(const json::DecodingError& error) { return error.what(); }
+
+// The record's id where that much of it reads.
+std::string idOf(const json::Value& item) {
+    try {
+        if (item.isObject())
+            if (std::optional<json::Value> id = item.optional("id"); id && id->isString()) return id->string();
+    } catch (const json::DecodingError&) {}
+    return {};
+}
+
+QByteArray compactText(const json::Value& item) {
+    const QJsonValue raw = item.raw();
+    if (raw.isObject()) return QJsonDocument(raw.toObject()).toJson(QJsonDocument::Compact);
+    if (raw.isArray()) return QJsonDocument(raw.toArray()).toJson(QJsonDocument::Compact);
+    // A lone scalar, written as the member of an array would hold it.
+    QByteArray text = QJsonDocument(QJsonArray{raw}).toJson(QJsonDocument::Compact);
+    return text.mid(1, text.size() - 2);
+}
+
+// A manifest read record by record: each record that decodes is kept, each
+// other listed in `unreadable`. Throws DecodingError when the bytes don't
+// read as a manifest at all.
+RunManifest decodedKeeping(const QByteArray& bytes, std::vector<UnreadableRecord>& unreadable,
+                           const std::string& fileName, int line) {
+    const json::Value value = json::Value::parse(bytes);
+    RunManifest manifest;
+    manifest.schemaVersion = value.required("schemaVersion").integer();
+    json::NewerSchemaError::check(manifest.schemaVersion, RunManifest::currentSchemaVersion);
+    manifest.set = value.required("set").string();
+    manifest.updatedAt = ManifestDates::decodeDate(value.required("updatedAt"));
+    for (const json::Value& item : value.required("cells").array()) {
+        CellRecord record;
+        try {
+            decode(item, record);
+        } catch (const json::DecodingError& error) {
+            unreadable.push_back({fileName, line, idOf(item), problemOf(error), compactText(item), false});
+            continue;
+        }
+        manifest.cells.push_back(std::move(record));
+    }
+    return manifest;
+}
+
+// The journal's saves merged into `manifest` at once, as one merge a line
+// would. Without `unreadable`, a line that doesn't read fails the read;
+// with it, what doesn't read is listed and the rest merged.
+void mergeJournal(RunManifest& manifest, const fs::path& journal, std::vector<UnreadableRecord>* unreadable = nullptr) {
     if (!entryExists(journal)) return;
     const QByteArray bytes = readWholeFile(journal);
+    const std::string name(RunManifest::journalName);
     std::vector<CellRecord> saved;
     std::optional<QDateTime> last;
     qsizetype start = 0;
@@ -69,8 +121,15 @@ void mergeJournal(RunManifest& manifest, const fs::path& journal) {
         try {
             save = RunManifest::decoded(text);
         } catch (const json::DecodingError& error) {
-            throw RecordFileError("Could not read " + journal.string() + ", line " + std::to_string(line) + ": " +
-                                  error.what());
+            if (!unreadable)
+                throw RecordFileError("Could not read " + journal.string() + ", line " + std::to_string(line) + ": " +
+                                      error.what());
+            try {
+                save = decodedKeeping(text, *unreadable, name, line);
+            } catch (const json::DecodingError& whole) {
+                unreadable->push_back({name, line, {}, problemOf(whole), text, true});
+                continue;
+            }
         }
         for (CellRecord& record : save.cells) saved.push_back(std::move(record));
         last = save.updatedAt;
@@ -124,6 +183,43 @@ RunManifest RunManifest::loadWithoutJournal(const fs::path& file, std::string_vi
     }
 }
 
+std::string UnreadableRecord::named() const {
+    if (wholeLine) return "line " + std::to_string(line) + " of " + file;
+    std::string name = id.empty() ? "a record" : "the record " + id;
+    return name + " in " + file + (line > 0 ? ", line " + std::to_string(line) : std::string());
+}
+
+namespace {
+
+// The manifest file record by record, as loadWithoutJournal reads it.
+RunManifest manifestKeeping(const fs::path& file, std::string_view set, std::vector<UnreadableRecord>& unreadable) {
+    try {
+        return RunManifest::loadWithoutJournal(file, set);
+    } catch (const json::NewerSchemaError&) {
+        throw;
+    } catch (const json::DecodingError& error) {
+        const QByteArray bytes = readWholeFile(file);
+        std::vector<UnreadableRecord> found;
+        RunManifest manifest;
+        try {
+            manifest = decodedKeeping(bytes, found, std::string(RunManifest::fileName), 0);
+        } catch (const json::DecodingError&) {
+            throw error;  // the file as a whole, as the plain read says
+        }
+        unreadable.insert(unreadable.end(), found.begin(), found.end());
+        return manifest;
+    }
+}
+
+}  // namespace
+
+ReadableManifest RunManifest::loadReadable(const fs::path& file, std::string_view set) {
+    ReadableManifest read;
+    read.manifest = manifestKeeping(file, set, read.unreadable);
+    mergeJournal(read.manifest, journalOf(file), &read.unreadable);
+    return read;
+}
+
 namespace {
 
 // `file` moved aside in its folder as "<stem>.unreadable-<uuid><suffix>".
@@ -149,22 +245,55 @@ auto readable(Load&& load) -> std::optional<decltype(load())> {
 
 }  // namespace
 
+namespace {
+
+// What doesn't read, kept beside the manifest before it is written without
+// it: the records in a manifest of their own, the lines as they stood.
+void keepAside(const fs::path& file, std::string_view set, OpenedManifest& opened) {
+    QJsonArray records;
+    QByteArray lines;
+    for (const UnreadableRecord& one : opened.unreadable) {
+        if (one.wholeLine)
+            lines += one.text + '\n';
+        else
+            records.append(QJsonDocument::fromJson("[" + one.text + "]").array().at(0));
+    }
+    const fs::path folder = file.parent_path();
+    if (!records.isEmpty()) {
+        const QJsonObject kept{{"cells", records},
+                               {"schemaVersion", static_cast<qint64>(RunManifest::currentSchemaVersion)},
+                               {"set", QString::fromUtf8(set.data(), static_cast<qsizetype>(set.size()))},
+                               {"updatedAt", QString::fromStdString(ManifestDates::format(ManifestDates::now()))}};
+        opened.recordsKeptAside = folder / (file.stem().string() + ".unreadable-" + freshUUID() + ".json");
+        writeAtomically(*opened.recordsKeptAside, QJsonDocument(kept).toJson(QJsonDocument::Indented));
+    }
+    if (!lines.isEmpty()) {
+        opened.linesKeptAside = folder / (std::string(RunManifest::journalName) + ".unreadable-" + freshUUID());
+        writeAtomically(*opened.linesKeptAside, lines);
+    }
+    syncFolder(folder);
+}
+
+}  // namespace
+
 OpenedManifest RunManifest::openForRun(const fs::path& file, std::string_view set) {
     OpenedManifest opened;
-    std::optional<RunManifest> alone = readable([&] { return loadWithoutJournal(file, set); });
+    std::optional<RunManifest> alone = readable([&] { return manifestKeeping(file, set, opened.unreadable); });
     if (!alone) opened.keptAside = moveAside(file, file.stem().string(), ".json");
     opened.manifest = alone ? std::move(*alone) : make(std::string(set), ManifestDates::now());
     // A journal earlier runs left goes in now; this run appends to it.
     const fs::path journal = journalOf(file);
-    if (!entryExists(journal)) return opened;
-    if (!readable([&] {
-            mergeJournal(opened.manifest, journal);
+    if (entryExists(journal) && !readable([&] {
+            mergeJournal(opened.manifest, journal, &opened.unreadable);
             return true;
-        })) {
+        }))
         opened.journalKeptAside = moveAside(journal, std::string(journalName), "");
-        return opened;
+    if (!opened.unreadable.empty()) {
+        keepAside(file, set, opened);
+        replaceJournal(file, opened.manifest);
+    } else if (!opened.journalKeptAside && entryExists(journal) && journalOutgrown(file)) {
+        replaceJournal(file, opened.manifest);
     }
-    if (journalOutgrown(file)) replaceJournal(file, opened.manifest);
     return opened;
 }
 

@@ -9,6 +9,7 @@
 #include "VeltrixKit/Records/RenderManifest.h"
 #include "VeltrixKit/Records/RunLease.h"
 #include "tests/VeltrixKit/Capture/RunnerTestsSupport.h"
+#include "tests/VeltrixKit/Records/RecordFixtures.h"
 #include "tests/support/StrayProcesses.h"
 
 #include <QFile>
@@ -140,6 +141,36 @@ TEST_F(Runner, FilterKeepingNoCellStillMovesAnUnreadableManifestAside) {
     EXPECT_FALSE(fs::exists(RunLease::leaseFile("app-store", sample.bundle().outputRoot())));
 }
 
+// A record a newer build wrote ("retaken") costs the run that record alone:
+// it is kept aside and named, and every other record stays.
+TEST_F(Runner, ARecordThisBuildCannotReadIsKeptAsideAndTheOthersStay) {
+    SampleCopy sample(runtests::iphoneOnly);
+    QByteArray bytes = RunManifest::encoded(
+        RunManifest::make("app-store", QDateTime::currentDateTimeUtc(),
+                          {recordfixtures::record("app-store/other/1"), recordfixtures::record("app-store/other/2")}));
+    bytes.replace(bytes.lastIndexOf("\"captured\""), 10, "\"retaken\"");
+    writeAtomically(sample.manifestFile(), bytes);
+    Recorder recorder;
+
+    const RunSummary summary = makeRunner(sample, recorder).run("app-store", oneCell());
+
+    EXPECT_EQ(summary.captured(), 1);
+    std::vector<std::string> ids;
+    for (const CellRecord& record : sample.manifest().cells) ids.push_back(record.id);
+    EXPECT_EQ(ids, (std::vector<std::string>{"app-store/other/1", "app-store/en-US/iphone-6.9/light/today"}));
+    std::vector<fs::path> aside;
+    for (const auto& entry : fs::directory_iterator(sample.manifestFile().parent_path()))
+        if (entry.path().filename().string().starts_with("manifest.unreadable-")) aside.push_back(entry.path());
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_NE(readWholeFile(aside.front()).indexOf("\"retaken\""), -1);
+    ASSERT_FALSE(recorder.lines.empty());
+    EXPECT_EQ(recorder.lines.front(),
+              "\u26A0\uFE0E Couldn't read the record app-store/other/2 in manifest.json: cells[1].status: "
+              "\"retaken\" is not a capture status; use one of captured, unsettled, failed, skipped. This run goes "
+              "on with every other record; that one is kept as " +
+                  aside.front().filename().string() + ".");
+}
+
 TEST_F(Runner, DeviceThatCannotBePreparedFailsItsCellsAndTheNextDeviceRuns) {
     SampleCopy sample([](QJsonObject& project) {
         runtests::setSlot(project, "iphone-6.9", {{"simulator", "No Such Phone"}});
@@ -252,6 +283,39 @@ TEST_F(Runner, CancellingDuringTheSecondCellAbandonsItAndKeepsTheFirstRecord) {
     ASSERT_EQ(manifest.cells.size(), 1u);
     EXPECT_EQ(manifest.cells.front().id, "app-store/en-US/iphone-6.9/light/today");
     EXPECT_FALSE(fs::exists(RunLease::leaseFile("app-store", sample.bundle().outputRoot())));
+}
+
+// A set of many records: a run's journal stays small beside its manifest,
+// yet manifest.json holds the run's records once it has ended, whichever way.
+TEST_F(Runner, TheManifestFileHoldsEveryRecordWhenARunEndsCancelledOrNot) {
+    for (const bool cancelled : {false, true}) {
+        SCOPED_TRACE(cancelled ? "cancelled" : "finished");
+        SampleCopy sample(runtests::iphoneOnly);
+        std::vector<CellRecord> others;
+        for (int i = 0; i < 200; ++i) others.push_back(recordfixtures::record("app-store/other/" + std::to_string(i)));
+        RunManifest::make("app-store", QDateTime::currentDateTimeUtc(), others).write(sample.manifestFile());
+        Recorder recorder;
+        std::stop_source stop;
+        CaptureRunner runner = makeRunner(sample, recorder);
+        runner.onEvent = [&](const RunEvent& event) {
+            recorder.events.push_back(event);
+            if (cancelled && recorder.count<RunEvent::CellStarted>() == 2) stop.request_stop();
+        };
+        MatrixFilter filter = oneCell();
+        if (cancelled) filter.frames.clear();
+
+        if (cancelled)
+            EXPECT_THROW(runner.run("app-store", filter, Cancellation(stop.get_token())), Cancelled);
+        else
+            EXPECT_EQ(runner.run("app-store", filter).captured(), 1);
+
+        EXPECT_FALSE(fs::exists(RunManifest::journalOf(sample.manifestFile())));
+        const RunManifest file = RunManifest::loadWithoutJournal(sample.manifestFile(), "app-store");
+        ASSERT_EQ(file.cells.size(), 201u);
+        EXPECT_EQ(file.cells.back().id, "app-store/en-US/iphone-6.9/light/today");
+        EXPECT_EQ(file.cells.back().status, CellRecord::Status::captured);
+        EXPECT_EQ(std::vector<CellRecord>(file.cells.begin(), file.cells.end() - 1), others);
+    }
 }
 
 // The test app always shows a password field; a flow that never waits for

@@ -150,6 +150,9 @@ private:
                                                               const std::vector<Cell>& deviceCells);
     void recordFailedDevice(const std::string& key, const std::vector<Cell>& deviceCells,
                             const std::exception_ptr& failure);
+    void recordFailedDevice(const std::string& key, std::span<const Cell> deviceCells, const std::string& text,
+                            const FailureReason& reason);
+    bool simulatorGone(const std::string& udid) const;
     void captureCells(const std::vector<Cell>& deviceCells, const CaptureRunner::DeviceContext& context);
     void turnTheClockOff(const CaptureRunner::DeviceContext& context);
     void skipAfterSignOut(std::span<const Cell> laterCells, const CaptureRunner::DeviceContext& context,
@@ -342,8 +345,11 @@ std::optional<CaptureRunner::DeviceContext> SetRun::prepareDevice(const std::str
 
 void SetRun::recordFailedDevice(const std::string& key, const std::vector<Cell>& deviceCells,
                                 const std::exception_ptr& failure) {
-    const std::string text = textOf(failure);
-    const FailureReason reason = failureReasonOf(failure);
+    recordFailedDevice(key, deviceCells, textOf(failure), failureReasonOf(failure));
+}
+
+void SetRun::recordFailedDevice(const std::string& key, std::span<const Cell> deviceCells, const std::string& text,
+                                const FailureReason& reason) {
     runner.log("\u2717 " + key + ": " + text);
     runner.onEvent(RunEvent::deviceFailed(key, text, reason));
     failedDevices.push_back(key);
@@ -357,7 +363,7 @@ void SetRun::recordFailedDevice(const std::string& key, const std::vector<Cell>&
         failedRecord.capturedAt = ManifestDates::now();
         failed.push_back(std::move(failedRecord));
     }
-    // The capture never began, so a picture already on record
+    // Nothing replaced their pictures, so a picture already on record
     // stays as it was; the device's failure is the run's to tell.
     const std::vector<CellRecord> saved = saveToManifest(failed, true);
     kept += static_cast<int>(failed.size() - saved.size());
@@ -386,6 +392,26 @@ void SetRun::captureCells(const std::vector<Cell>& deviceCells, const CaptureRun
         CellRecord& captured = outcome.record;
         if (captured.signedOut) captured.signedOut->clockTurnedOff = clockBlamed;
 
+        if (captured.status == CellRecord::Status::failed && !outcome.pictureKept && !outcome.signedOut &&
+            simulatorGone(udid)) {
+            // The simulator went away under the run: nothing replaced this
+            // cell's picture or those after it, so their earlier records
+            // stay and the device's failure is the run's to tell.
+            std::string error = captured.error.value_or("");
+            if (error.ends_with('.')) error.pop_back();
+            const std::span<const Cell> rest = std::span(deviceCells).subspan(index);
+            const Cell abandoned = cell;
+            currentCell.reset();
+            const std::size_t before = records.size();
+            recordFailedDevice(cell.deviceKey, rest,
+                               "The simulator " + context.device.name + " went away during the run (" + error + ").",
+                               FailureReason{FailureReason::SimulatorNotFound{}});
+            const bool saved = std::any_of(records.begin() + static_cast<std::ptrdiff_t>(before), records.end(),
+                                           [&](const CellRecord& one) { return one.id == abandoned.id(); });
+            if (!saved) runner.onEvent(RunEvent::cellAbandoned(abandoned));
+            break;
+        }
+
         if (outcome.pictureKept && saveToManifest({captured}, true).empty()) {
             // The picture on record was never touched, so its record stays
             // too; this run finished nothing here, as with a failed device.
@@ -404,6 +430,20 @@ void SetRun::captureCells(const std::vector<Cell>& deviceCells, const CaptureRun
         skipAfterSignOut(std::span(deviceCells).subspan(index + 1), context, captured, clockBlamed);
         break;
     }
+}
+
+// Whether the simulator is no longer one this Mac has; a question that
+// fails says nothing of it.
+bool SetRun::simulatorGone(const std::string& udid) const {
+    try {
+        for (const SimulatorDevice& device : runner.simctl.availableDevices(cancellation))
+            if (device.udid == udid) return false;
+    } catch (const Cancelled&) {
+        throw;
+    } catch (const std::exception&) {
+        return false;
+    }
+    return true;
 }
 
 // A simulator this run booted is shut down at its end, and held till then.

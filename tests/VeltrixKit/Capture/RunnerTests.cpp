@@ -221,6 +221,58 @@ TEST_F(Runner, DeviceThatCannotBePreparedFailsItsCellsAndTheNextDeviceRuns) {
     EXPECT_EQ(manifest.cells, summary.records);
 }
 
+// A simulator deleted while the run uses it ("Invalid device") fails the
+// device, not its captures: the cells whose pictures nothing replaced keep
+// their earlier records, as with a device that can't be prepared.
+TEST_F(Runner, ASimulatorThatGoesMidRunLeavesTheRestOfItsCellsAsTheyWere) {
+    SampleCopy sample(runtests::iphoneOnly);
+    MatrixFilter filter;
+    filter.locales = {"en-US"};
+    filter.appearances = {Appearance::light};
+    Recorder first;
+    ASSERT_EQ(makeRunner(sample, first).run("app-store", filter).captured(), 6);
+    const RunManifest before = sample.manifest();
+
+    const std::string simulator = sample.bundle().project.devices.at("iphone-6.9").simulator.value_or("");
+    std::string udid;
+    for (const SimulatorDevice& device : sample.simctl.availableDevices())
+        if (device.name == simulator) udid = device.udid;
+    ASSERT_FALSE(udid.empty());
+    const fs::path devices = sample.home() / "Library/Developer/CoreSimulator/Devices";
+    // Put back before the sample shuts its simulators down.
+    struct PutBack {
+        fs::path from, to;
+        ~PutBack() {
+            std::error_code ignored;
+            if (fs::exists(from)) fs::rename(from, to, ignored);
+        }
+    } putBack{sample.home() / ("gone-" + udid), devices / udid};
+
+    Recorder recorder;
+    CaptureRunner runner = makeRunner(sample, recorder);
+    runner.onEvent = [&](const RunEvent& event) {
+        recorder.events.push_back(event);
+        if (event.as<RunEvent::CellFinished>() && recorder.count<RunEvent::CellFinished>() == 1)
+            fs::rename(putBack.to, putBack.from);
+    };
+    const RunSummary summary = runner.run("app-store", filter);
+
+    ASSERT_EQ(summary.records.size(), 1u);
+    EXPECT_EQ(summary.records.front().status, CellRecord::Status::captured);
+    EXPECT_EQ(summary.kept, 5);
+    EXPECT_EQ(summary.failedDevices, std::vector<std::string>{"iphone-6.9"});
+    EXPECT_FALSE(summary.succeeded());
+    const RunManifest after = sample.manifest();
+    ASSERT_EQ(after.cells.size(), 6u);
+    EXPECT_EQ(std::vector<CellRecord>(after.cells.begin() + 1, after.cells.end()),
+              std::vector<CellRecord>(before.cells.begin() + 1, before.cells.end()));
+    const auto* failed = recorder.events.size() > 0 ? recorder.events.back().as<RunEvent::CellAbandoned>() : nullptr;
+    EXPECT_TRUE(failed) << "the cell in flight is abandoned, never finished as failed";
+    EXPECT_EQ(recorder.count<RunEvent::DeviceFailed>(), 1);
+    EXPECT_TRUE(recorder.logged("\u2717 iphone-6.9: The simulator " + simulator + " went away during the run ("))
+        << recorder.all();
+}
+
 // A killed run leaves its work folder of full-size screenshots behind; the
 // next run removes those of processes that are gone, and its own when done.
 TEST_F(Runner, ARunClearsTheWorkFolderOfAKilledRun) {

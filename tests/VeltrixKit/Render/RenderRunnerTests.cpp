@@ -608,6 +608,12 @@ TEST(RenderRunner, ACapturePictureOutsideTheOutputFolderIsSaidToBe) {
               "isn't a plain file inside the output folder");
 }
 
+RenderManifest::Record recordOf(const RenderManifest& manifest, const std::string& id) {
+    const auto found = std::find_if(manifest.frames.begin(), manifest.frames.end(),
+                                    [&](const RenderManifest::Record& r) { return r.id == id; });
+    return found == manifest.frames.end() ? RenderManifest::Record{} : *found;
+}
+
 TEST(RenderRunner, InjectedFailuresLeaveTheStatesTheNextRenderCompletes) {
     for (const std::string step : {"write store.t/en-US/phone/dark/02-list.png", "interim",
                                    "move store.t/en-US/phone/dark/02-list.png", "final"}) {
@@ -624,14 +630,16 @@ TEST(RenderRunner, InjectedFailuresLeaveTheStatesTheNextRenderCompletes) {
         };
         f.lines.clear();
         if (step.rfind("move", 0) == 0 || step.rfind("write", 0) == 0) {
+            // As a full disk would: the new picture never replaced the old one,
+            // so the output keeps its earlier record and the render tells the failure.
+            const RenderManifest::Record earlier =
+                recordOf(RenderManifest::decoded(before), "store/en-US/phone/dark/list");
             const RenderSummary summary = runner.run("store", {});
-            EXPECT_EQ(summary.failed(), 1);
+            EXPECT_EQ(summary.failed(), 0);
+            EXPECT_EQ(summary.kept, 1);
+            EXPECT_EQ(summary.rendered(), 11);
             EXPECT_EQ(bytes(f.framed() / "en-US/phone/dark/02-list.png"), oldPicture);
-            const auto failed = std::find_if(summary.records.begin(), summary.records.end(),
-                                             [](const auto& r) { return r.status == Status::failed; });
-            EXPECT_EQ(failed->error, "injected");
-            // The size is of a picture that was written; a move that fails keeps it.
-            EXPECT_EQ(failed->width, step.rfind("move", 0) == 0 ? std::optional<int>(90) : std::nullopt);
+            EXPECT_EQ(recordOf(f.manifest(), earlier.id), earlier);
             EXPECT_EQ(
                 std::count(f.lines.begin(), f.lines.end(), "    ✗ store.t/en-US/phone/dark/02-list.png: injected"), 1);
             EXPECT_EQ(std::count(f.lines.begin(), f.lines.end(), "    ✓ store.t/en-US/phone/dark/02-list.png"), 0);

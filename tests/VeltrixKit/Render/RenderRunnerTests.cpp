@@ -6,6 +6,7 @@
 #include "VeltrixKit/Project/Problem.h"
 #include "VeltrixKit/Project/VeltrixError.h"
 #include "VeltrixKit/Records/RecordFiles.h"
+#include "VeltrixKit/Records/RunLease.h"
 #include "VeltrixKit/Render/Drawing/PhaseTimes.h"
 #include "VeltrixKit/Render/Runner/OrderedRunner.h"
 #include "VeltrixKit/Render/Runner/PictureCache.h"
@@ -215,6 +216,29 @@ TEST(RenderRunner, FailedOutputsAreRecordedAndKeepTheirLastGoodPicture) {
         std::find(f.lines.begin(), f.lines.end(),
                   "    ✗ store.t/en-US/phone/light/02-list.png: No capture for store/en-US/phone/light/list yet."),
         f.lines.end());
+}
+
+// A run replacing a capture writes its record ahead of the picture: while it
+// holds the set, a render says the capture is being captured now, not missing.
+TEST(RenderRunner, ACaptureARunIsReplacingIsBeingCapturedNotMissing) {
+    for (const bool running : {true, false}) {
+        SCOPED_TRACE(running ? "a run holds the set" : "a killed run left the record");
+        RenderFixture f;
+        std::vector<CellRecord> cells =
+            RunManifest::load(RunManifest::url(f.root / "captures", "store"), "store").cells;
+        cells[1].status = CellRecord::Status::failed;  // en-US light list
+        cells[1].outputs.clear();
+        cells[1].error = std::string(CellRecord::interruptedSentence);
+        RunManifest::make("store", QDateTime::currentDateTimeUtc(), cells)
+            .write(RunManifest::url(f.root / "captures", "store"));
+        std::optional<RunLease> lease;
+        if (running) lease = RunLease::take("store", f.root / "captures");
+        const RenderSummary summary = f.render();
+        EXPECT_EQ(summary.records.at(1).error,
+                  running ? "Render failed: store/en-US/phone/light/list is being captured now; try again when it's "
+                            "finished."
+                          : "No capture for store/en-US/phone/light/list yet.");
+    }
 }
 
 // The last good picture a failed output keeps is named by its record, so it

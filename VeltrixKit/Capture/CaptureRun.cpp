@@ -183,6 +183,10 @@ private:
     RunManifest manifest;
     FileStamp manifestStamp;
     bool journaled = false;
+    // The file as read, while no other writer has replaced it, and the ids
+    // changed since: the fold copies the other records' text.
+    std::optional<ManifestText> manifestText;
+    std::set<std::string> changedIds;
 
     std::vector<CellRecord> records;
     std::vector<std::string> failedDevices;
@@ -246,6 +250,8 @@ void SetRun::openTheManifest() {
         return read;
     });
     manifest = std::move(opened.manifest);
+    manifestText = std::move(opened.text);
+    changedIds = std::move(opened.changed);
     if (opened.keptAside) {
         runner.log(std::string(warningSign) + " Couldn't read " + std::string(RunManifest::fileName) +
                    ", so this run starts a new one. The old one is kept as " + opened.keptAside->filename().string() +
@@ -277,12 +283,15 @@ void SetRun::closeTheManifest() noexcept {
         RunManifest::exclusively(outputRoot, set, [&] {
             if (!entryExists(RunManifest::journalOf(manifestFile))) return;
             if (FileStamp::of(manifestFile) != manifestStamp) {
+                manifestText.reset();
                 try {
                     manifest = RunManifest::load(manifestFile, set);
                 } catch (const RecordFileError&) {
                 } catch (const json::DecodingError&) {}
             }
-            RunManifest::replaceJournal(manifestFile, manifest);
+            RunManifest::replaceJournal(manifestFile,
+                                        manifestText ? RunManifest::encodedKeeping(manifest, *manifestText, changedIds)
+                                                     : RunManifest::encoded(manifest));
         });
         journaled = false;
     } catch (...) {}
@@ -492,6 +501,7 @@ std::vector<CellRecord> SetRun::saveToManifest(const std::vector<CellRecord>& to
     ProjectFolderGone::require(runner.bundle.root);
     RunManifest::exclusively(outputRoot, set, [&] {
         if (const FileStamp now = FileStamp::of(manifestFile); now != manifestStamp) {
+            manifestText.reset();
             try {
                 manifest = RunManifest::load(manifestFile, set);
             } catch (const RecordFileError&) {
@@ -509,6 +519,7 @@ std::vector<CellRecord> SetRun::saveToManifest(const std::vector<CellRecord>& to
         RunManifest::appendToJournal(manifestFile, saved, at);
         journaled = true;
         manifest.merge(saved, at);
+        for (const CellRecord& one : saved) changedIds.insert(one.id);
     });
     return saved;
 }

@@ -1,5 +1,6 @@
 #include "VeltrixKit/Records/RunManifest.h"
 
+#include "VeltrixKit/Core/ForEachIndex.h"
 #include "VeltrixKit/Core/FreshUUID.h"
 #include "VeltrixKit/Core/JsonCoding.h"
 #include "VeltrixKit/Core/ManifestDates.h"
@@ -16,6 +17,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
+#include <set>
 #include <string>
 #include <system_error>
 #include <unordered_map>
@@ -29,20 +31,75 @@ namespace {
 // A journal line: one line of JSON, never a line feed inside.
 constexpr json::WriteOptions journalWriteOptions{false, true, false, false};
 
-QByteArray encodedWith(const RunManifest& manifest, const json::WriteOptions& options) {
-    // Written as it goes: a node per member of thousands of records costs
-    // more than the text. The keys in order, as encode(manifest) has them.
+// Records a share of the encoding takes: a large set's are encoded on every
+// core, since every run writes the whole file once.
+constexpr std::size_t recordsAShare = 1024;
+
+// The document's text before its records, with `records` (a stand-in for
+// them) written in their place, and what follows; all as one writer lays
+// them out, so shares written apart join to its very bytes.
+QByteArray writtenAround(const RunManifest& manifest, const json::WriteOptions& options,
+                         const std::function<void(json::TextWriter&)>& records) {
     json::TextWriter out(options);
     out.beginObject();
     out.key("cells");
     out.beginArray();
-    for (const CellRecord& record : manifest.cells) encode(record, out);
+    records(out);
     out.endArray();
     out.set("schemaVersion", manifest.schemaVersion);
     out.set("set", manifest.set);
     out.set("updatedAt", ManifestDates::format(manifest.updatedAt));
     out.endObject();
     return out.bytes();
+}
+
+// The text of records [from, to) as the array's items, from the first item's
+// line break on; the writer's opening is left off.
+QByteArray itemsText(const RunManifest& manifest, const json::WriteOptions& options, std::size_t from, std::size_t to) {
+    json::TextWriter out(options);
+    out.beginObject();
+    out.key("cells");
+    out.beginArray();
+    const std::size_t opening = static_cast<std::size_t>(out.bytes().size() - (options.trailingNewline ? 1 : 0));
+    for (std::size_t i = from; i < to; ++i) encode(manifest.cells[i], out);
+    QByteArray text = out.bytes();
+    if (options.trailingNewline) text.chop(1);
+    return text.mid(static_cast<qsizetype>(opening));
+}
+
+QByteArray encodedWith(const RunManifest& manifest, const json::WriteOptions& options) {
+    // Written as it goes: a node per member of thousands of records costs
+    // more than the text. The keys in order, as encode(manifest) has them.
+    const std::size_t count = manifest.cells.size();
+    if (count < 2 * recordsAShare)
+        return writtenAround(manifest, options, [&](json::TextWriter& out) {
+            for (const CellRecord& record : manifest.cells) encode(record, out);
+        });
+    // One item stands in for the records: what comes before and after it is
+    // the document's frame.
+    const QByteArray framed = writtenAround(manifest, options, [](json::TextWriter& out) { out.value(0); });
+    const qsizetype placeholder = framed.indexOf('0', framed.indexOf('['));
+    const qsizetype opening = framed.lastIndexOf('[', placeholder) + 1;
+    const std::size_t shares = (count + recordsAShare - 1) / recordsAShare;
+    std::vector<QByteArray> texts(shares);
+    forEachIndex(
+        shares, Cancellation{},
+        [&](std::size_t share) {
+            texts[share] =
+                itemsText(manifest, options, share * recordsAShare, std::min(count, (share + 1) * recordsAShare));
+        },
+        2);
+    qsizetype size = framed.size();
+    for (const QByteArray& text : texts) size += text.size() + 1;
+    QByteArray out;
+    out.reserve(size);
+    out.append(framed.constData(), opening);
+    for (std::size_t share = 0; share < shares; ++share) {
+        if (share > 0) out.append(',');
+        out.append(texts[share]);
+    }
+    out.append(framed.constData() + placeholder + 1, framed.size() - placeholder - 1);
+    return out;
 }
 
 // The rename or removal of an entry is on the disk once its folder is synced.
@@ -103,7 +160,8 @@ RunManifest decodedKeeping(const QByteArray& bytes, std::vector<UnreadableRecord
 // The journal's saves merged into `manifest` at once, as one merge a line
 // would. Without `unreadable`, a line that doesn't read fails the read;
 // with it, what doesn't read is listed and the rest merged.
-void mergeJournal(RunManifest& manifest, const fs::path& journal, std::vector<UnreadableRecord>* unreadable = nullptr) {
+void mergeJournal(RunManifest& manifest, const fs::path& journal, std::vector<UnreadableRecord>* unreadable = nullptr,
+                  std::set<std::string>* merged = nullptr) {
     if (!entryExists(journal)) return;
     const QByteArray bytes = readWholeFile(journal);
     const std::string name(RunManifest::journalName);
@@ -134,6 +192,8 @@ void mergeJournal(RunManifest& manifest, const fs::path& journal, std::vector<Un
         for (CellRecord& record : save.cells) saved.push_back(std::move(record));
         last = save.updatedAt;
     }
+    if (merged)
+        for (const CellRecord& record : saved) merged->insert(record.id);
     if (last) manifest.merge(saved, *last);
 }
 
@@ -170,17 +230,25 @@ RunManifest RunManifest::load(const fs::path& file, std::string_view set) {
     return manifest;
 }
 
-RunManifest RunManifest::loadWithoutJournal(const fs::path& file, std::string_view set) {
-    if (!entryExists(file)) return make(std::string(set), ManifestDates::now());
-    const QByteArray bytes = readWholeFile(file);
+namespace {
+
+// The file's bytes decoded, its errors placed in the file.
+RunManifest decodedFile(const fs::path& file, const QByteArray& bytes) {
     try {
-        return decoded(bytes);
+        return RunManifest::decoded(bytes);
     } catch (const json::NewerSchemaError& error) {
         throw error.inFile(file.string());
     } catch (const json::DecodingError& error) {
         // Text that isn't JSON is placed in the file, as project.json's is.
         throw json::placed(error, file.string(), bytes);
     }
+}
+
+}  // namespace
+
+RunManifest RunManifest::loadWithoutJournal(const fs::path& file, std::string_view set) {
+    if (!entryExists(file)) return make(std::string(set), ManifestDates::now());
+    return decodedFile(file, readWholeFile(file));
 }
 
 std::string UnreadableRecord::named() const {
@@ -191,14 +259,19 @@ std::string UnreadableRecord::named() const {
 
 namespace {
 
-// The manifest file record by record, as loadWithoutJournal reads it.
-RunManifest manifestKeeping(const fs::path& file, std::string_view set, std::vector<UnreadableRecord>& unreadable) {
+// The manifest file record by record, as loadWithoutJournal reads it. With
+// `text`, the bytes of a file read whole are kept there.
+RunManifest manifestKeeping(const fs::path& file, std::string_view set, std::vector<UnreadableRecord>& unreadable,
+                            std::optional<ManifestText>* text = nullptr) {
+    if (!entryExists(file)) return RunManifest::make(std::string(set), ManifestDates::now());
+    const QByteArray bytes = readWholeFile(file);
     try {
-        return RunManifest::loadWithoutJournal(file, set);
+        RunManifest manifest = decodedFile(file, bytes);
+        if (text) *text = ManifestText{bytes, manifest.cells.size()};
+        return manifest;
     } catch (const json::NewerSchemaError&) {
         throw;
     } catch (const json::DecodingError& error) {
-        const QByteArray bytes = readWholeFile(file);
         std::vector<UnreadableRecord> found;
         RunManifest manifest;
         try {
@@ -278,16 +351,19 @@ void keepAside(const fs::path& file, std::string_view set, OpenedManifest& opene
 
 OpenedManifest RunManifest::openForRun(const fs::path& file, std::string_view set) {
     OpenedManifest opened;
-    std::optional<RunManifest> alone = readable([&] { return manifestKeeping(file, set, opened.unreadable); });
+    std::optional<RunManifest> alone =
+        readable([&] { return manifestKeeping(file, set, opened.unreadable, &opened.text); });
     if (!alone) opened.keptAside = moveAside(file, file.stem().string(), ".json");
     opened.manifest = alone ? std::move(*alone) : make(std::string(set), ManifestDates::now());
     // A journal earlier runs left goes in now; this run appends to it.
     const fs::path journal = journalOf(file);
     if (entryExists(journal) && !readable([&] {
-            mergeJournal(opened.manifest, journal, &opened.unreadable);
+            mergeJournal(opened.manifest, journal, &opened.unreadable, &opened.changed);
             return true;
         }))
         opened.journalKeptAside = moveAside(journal, std::string(journalName), "");
+    // Records that don't read have no place in the kept text.
+    if (!opened.unreadable.empty()) opened.text.reset();
     if (!opened.unreadable.empty()) {
         keepAside(file, set, opened);
         replaceJournal(file, opened.manifest);
@@ -318,6 +394,65 @@ void RunManifest::merge(const std::vector<CellRecord>& records, const QDateTime&
 void RunManifest::write(const fs::path& file) const { writeAtomically(file, encoded(*this)); }
 
 QByteArray RunManifest::encoded(const RunManifest& manifest) { return encodedWith(manifest, recordWriteOptions); }
+
+namespace {
+
+// Where each record of a file in the writer's own form lies, from the line
+// break before its "{" to its "}"; nothing when the text is in another form
+// or holds another count. Texts hold no line break of their own, and nested
+// values are indented further, so a record's lines are known by their indent.
+std::optional<std::vector<std::pair<qsizetype, qsizetype>>> recordSpans(const QByteArray& bytes, std::size_t expected) {
+    constexpr std::string_view opening = "{\n  \"cells\": [";
+    constexpr std::string_view start = "\n    {";
+    constexpr std::string_view end = "\n    }";
+    if (!bytes.startsWith(QByteArrayView(opening.data(), static_cast<qsizetype>(opening.size())))) return std::nullopt;
+    std::vector<std::pair<qsizetype, qsizetype>> spans;
+    spans.reserve(expected);
+    qsizetype at = static_cast<qsizetype>(opening.size());
+    const QByteArrayView endView(end.data(), static_cast<qsizetype>(end.size()));
+    while (spans.size() < expected) {
+        if (!spans.empty()) {
+            if (at >= bytes.size() || bytes[at] != ',') return std::nullopt;
+            ++at;
+        }
+        if (QByteArrayView(bytes).sliced(at).first(std::min<qsizetype>(6, bytes.size() - at)) !=
+            QByteArrayView(start.data(), static_cast<qsizetype>(start.size())))
+            return std::nullopt;
+        const qsizetype close = bytes.indexOf(endView, at + 6);
+        if (close < 0) return std::nullopt;
+        spans.emplace_back(at, close + 6);
+        at = close + 6;
+    }
+    if (QByteArrayView(bytes).sliced(at).first(std::min<qsizetype>(4, bytes.size() - at)) != "\n  ]")
+        return std::nullopt;
+    return spans;
+}
+
+}  // namespace
+
+QByteArray RunManifest::encodedKeeping(const RunManifest& manifest, const ManifestText& text,
+                                       const std::set<std::string>& changed) {
+    if (manifest.cells.empty() || text.records > manifest.cells.size()) return encoded(manifest);
+    const std::optional<std::vector<std::pair<qsizetype, qsizetype>>> spans = recordSpans(text.bytes, text.records);
+    if (!spans) return encoded(manifest);
+    const QByteArray framed = writtenAround(manifest, recordWriteOptions, [](json::TextWriter& out) { out.value(0); });
+    const qsizetype placeholder = framed.indexOf('0', framed.indexOf('['));
+    const qsizetype opening = framed.lastIndexOf('[', placeholder) + 1;
+    QByteArray out;
+    out.reserve(text.bytes.size() + framed.size());
+    out.append(framed.constData(), opening);
+    for (std::size_t i = 0; i < manifest.cells.size(); ++i) {
+        if (i > 0) out.append(',');
+        if (i < text.records && !changed.contains(manifest.cells[i].id)) {
+            const auto [from, to] = (*spans)[i];
+            out.append(text.bytes.constData() + from, to - from);
+        } else {
+            out.append(itemsText(manifest, recordWriteOptions, i, i + 1));
+        }
+    }
+    out.append(framed.constData() + placeholder + 1, framed.size() - placeholder - 1);
+    return out;
+}
 
 void RunManifest::appendToJournal(const fs::path& file, const std::vector<CellRecord>& records, const QDateTime& at) {
     const fs::path journal = journalOf(file);
@@ -366,7 +501,11 @@ void RunManifest::appendToJournal(const fs::path& file, const std::vector<CellRe
 }
 
 void RunManifest::replaceJournal(const fs::path& file, const RunManifest& folded) {
-    folded.write(file);
+    replaceJournal(file, encoded(folded));
+}
+
+void RunManifest::replaceJournal(const fs::path& file, const QByteArray& folded) {
+    writeAtomically(file, folded);
     syncFolder(file.parent_path());
     if (reachedStep) reachedStep("manifest written");
     const fs::path journal = journalOf(file);

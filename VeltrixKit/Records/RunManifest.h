@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -57,6 +58,13 @@ struct UnreadableRecord {
 };
 
 struct ReadableManifest;
+
+// A manifest file's bytes as a run read them, whose first `records` records
+// are the manifest's first, so a rewrite can keep those unchanged as they stand.
+struct ManifestText {
+    QByteArray bytes;
+    std::size_t records = 0;
+};
 
 struct RunManifest {
     static constexpr std::string_view fileName = "manifest.json";
@@ -116,6 +124,8 @@ struct RunManifest {
     // the journal removed; killed between the two, the journal merges again
     // to the same records. Throws RecordFileError or json::EncodingError.
     static void replaceJournal(const std::filesystem::path& file, const RunManifest& folded);
+    // The same with the folded manifest's bytes already encoded.
+    static void replaceJournal(const std::filesystem::path& file, const QByteArray& folded);
     // Under the set's lock: a journal beside `file` folded into it, as the
     // whole-file writers need before they rewrite it. Answers whether there
     // was one; throws what load and replaceJournal throw.
@@ -131,6 +141,12 @@ struct RunManifest {
     static inline std::function<void(std::string_view step)> reachedStep{};
 
     static QByteArray encoded(const RunManifest& manifest);
+    // What encoded(manifest) gives, with the records `text` holds and `changed`
+    // doesn't name copied from it rather than encoded again: a run's rewrite
+    // of a large set costs its changes and a copy. Text in another form is
+    // encoded whole.
+    static QByteArray encodedKeeping(const RunManifest& manifest, const ManifestText& text,
+                                     const std::set<std::string>& changed);
     static RunManifest decoded(const QByteArray& bytes);  // throws json::DecodingError
 
     // Runs `body` once under the set's manifest lock and passes on its value
@@ -157,6 +173,8 @@ struct OpenedManifest {
     std::vector<UnreadableRecord> unreadable;               // records and lines kept aside
     std::optional<std::filesystem::path> recordsKeptAside;  // where those records went
     std::optional<std::filesystem::path> linesKeptAside;    // where those lines went
+    std::optional<ManifestText> text;                       // the file as read, when it read whole
+    std::set<std::string> changed;                          // ids the journal's merge changed since
 };
 
 void decode(const json::Value& value, RunManifest& manifest);

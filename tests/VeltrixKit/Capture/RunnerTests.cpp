@@ -367,6 +367,7 @@ TEST_F(Runner, TheManifestFileHoldsEveryRecordWhenARunEndsCancelledOrNot) {
         EXPECT_EQ(file.cells.back().id, "app-store/en-US/iphone-6.9/light/today");
         EXPECT_EQ(file.cells.back().status, CellRecord::Status::captured);
         EXPECT_EQ(std::vector<CellRecord>(file.cells.begin(), file.cells.end() - 1), others);
+        EXPECT_EQ(readWholeFile(sample.manifestFile()), RunManifest::encoded(file));
     }
 }
 

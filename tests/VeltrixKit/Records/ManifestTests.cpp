@@ -18,6 +18,7 @@
 #include <atomic>
 #include <cerrno>
 #include <functional>
+#include <set>
 #include <stdexcept>
 #include <thread>
 
@@ -326,6 +327,73 @@ TEST(ManifestWrite, BytesStayAsTheyWere) {
   "set": "store",
   "updatedAt": "2026-01-13T09:41:00.500Z"
 })");
+}
+
+// A large set's records are written in shares on every core; the file is
+// the one a single writer gives, whatever the count.
+TEST(ManifestWrite, ALargeSetIsTheSameBytesAsOneWriterGives) {
+    for (const std::size_t count : {std::size_t{2047}, std::size_t{2048}, std::size_t{5000}}) {
+        std::vector<CellRecord> records;
+        for (std::size_t i = 0; i < count; ++i) {
+            CellRecord one = record("store/en-US/iphone/light/frame-" + std::to_string(i),
+                                    i % 3 == 0 ? CellRecord::Status::failed : CellRecord::Status::captured);
+            if (i % 3 == 0) one.error = "line\nbreak / \u00e9 " + std::to_string(i);
+            records.push_back(std::move(one));
+        }
+        const RunManifest manifest =
+            RunManifest::make("st\"ore", *ManifestDates::parse("2026-01-13T09:41:00.500Z"), std::move(records));
+        const QByteArray bytes = RunManifest::encoded(manifest);
+        EXPECT_EQ(bytes, json::write(encode(manifest), recordWriteOptions)) << count;
+        EXPECT_EQ(RunManifest::decoded(bytes), manifest) << count;
+    }
+}
+
+// A run's rewrite copies the records it didn't change from the file it read;
+// the bytes are those the writer gives, and text in another form, or of
+// another count, is written anew.
+TEST(ManifestWrite, ARewriteKeepingTheFilesTextIsTheWritersBytes) {
+    std::vector<CellRecord> records;
+    for (int i = 0; i < 40; ++i) records.push_back(record("s/en-US/iphone/light/f" + std::to_string(i)));
+    records[7].error = "a \"quoted\"\nline";
+    const RunManifest read = RunManifest::make("s", *ManifestDates::parse("2026-01-13T09:41:00.500Z"), records);
+    const QByteArray bytes = RunManifest::encoded(read);
+    struct Case {
+        const char* name;
+        std::vector<CellRecord> saved;
+        QByteArray text;
+        std::size_t count;
+    };
+    CellRecord middle = record("s/en-US/iphone/light/f20", CellRecord::Status::failed);
+    middle.error = "changed";
+    const CellRecord added = record("s/en-US/iphone/light/new");
+    const CellRecord first = record("s/en-US/iphone/light/f0", CellRecord::Status::skipped);
+    const CellRecord last = record("s/en-US/iphone/light/f39", CellRecord::Status::unsettled);
+    const std::vector<Case> cases{
+        {"nothing changed", {}, bytes, 40},
+        {"one in the middle", {middle}, bytes, 40},
+        {"one added", {added}, bytes, 40},
+        {"the first, the last and one added", {first, last, added}, bytes, 40},
+        {"text in another form", {middle}, json::write(encode(read), {.pretty = false}), 40},
+        {"text of another count", {middle}, bytes, 39},
+    };
+    for (const Case& c : cases) {
+        RunManifest merged = read;
+        merged.merge(c.saved, *ManifestDates::parse("2026-01-14T10:00:00Z"));
+        std::set<std::string> changed;
+        for (const CellRecord& one : c.saved) changed.insert(one.id);
+        EXPECT_EQ(RunManifest::encodedKeeping(merged, ManifestText{c.text, c.count}, changed),
+                  RunManifest::encoded(merged))
+            << c.name;
+    }
+    // The unchanged records are the file's own text: one a newer writer gave
+    // a key this one doesn't know keeps it.
+    QByteArray annotated = bytes;
+    annotated.replace("\"id\": \"s/en-US/iphone/light/f3\"", "\"id\": \"s/en-US/iphone/light/f3\",\n      \"note\": 1");
+    RunManifest merged = read;
+    merged.merge({middle}, *ManifestDates::parse("2026-01-14T10:00:00Z"));
+    const QByteArray kept = RunManifest::encodedKeeping(merged, ManifestText{annotated, 40}, {middle.id});
+    EXPECT_NE(kept.indexOf("\"note\": 1"), -1);
+    EXPECT_EQ(RunManifest::decoded(kept), merged);
 }
 
 // A run's saves go to the journal beside the manifest; every reader merges

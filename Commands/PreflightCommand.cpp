@@ -65,15 +65,23 @@ std::string PreflightCommand::ignoreEntries(const PreflightReport& report) {
 std::string PreflightCommand::summary(const PreflightReport& report) {
     std::string out;
     const std::string checked = std::to_string(report.checked);
-    if (report.passed())
+    const std::size_t pictureless = report.withoutPicture.size();
+    if (report.passed() && pictureless > 0)
+        out += "No problems in " + std::to_string(report.checked - static_cast<int>(pictureless)) + " of " + checked +
+               " captures.";
+    else if (report.passed())
         out += "No problems in " + checked + " captures.";
     else
         out += text::counted(report.problems.size(), "problem") + " in " +
                std::to_string(report.capturesWithProblems().size()) + " of " + checked + " captures.";
     if (!report.ignored.empty()) out += " " + std::to_string(report.ignored.size()) + " ignored.";
-    if (!report.unchecked.empty()) {
-        const bool one = report.unchecked.size() == 1;
-        out += "\n" + text::counted(report.unchecked.size(), "capture has", "captures have") +
+    if (pictureless > 0)
+        out += "\n" + text::counted(pictureless, "capture has", "captures have") +
+               " no picture on disk, so nothing of " + (pictureless == 1 ? "it" : "them") +
+               " was checked. Capture again to check " + (pictureless == 1 ? "it." : "them.");
+    if (const std::size_t treeless = report.unchecked.size() - pictureless; treeless > 0) {
+        const bool one = treeless == 1;
+        out += "\n" + text::counted(treeless, "capture has", "captures have") +
                " no saved accessibility tree, so only " + (one ? "its" : "their") +
                " status bar was checked. Capture again to check the rest.";
     }
@@ -93,7 +101,8 @@ void PreflightCommand::run(CommandIO& io) {
         for (const PreflightProblem& problem : report.problems) io.print(terminalDescription(problem));
         io.print(summary(report));
     }
-    if (!report.passed()) throw CheckFailed();
+    // A capture whose picture went is nothing to ship, so the check fails.
+    if (!report.passedWhole()) throw CheckFailed();
 }
 
 std::unique_ptr<Command> makePreflightCommand() { return std::make_unique<PreflightCommand>(); }

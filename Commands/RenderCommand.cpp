@@ -74,11 +74,12 @@ void RenderCommand::run(CommandIO& io) {
                                  " is as it was.");
     }
     io.log("");
-    io.log(std::to_string(summary.rendered()) + " rendered, " + std::to_string(summary.failed()) +
-           " failed. Manifest: " + summary.manifest.string());
+    io.log(std::to_string(summary.rendered()) + " rendered, " + std::to_string(summary.failed()) + " failed" +
+           (summary.kept > 0 ? ", " + std::to_string(summary.kept) + " left as they were" : std::string()) +
+           ". Manifest: " + summary.manifest.string());
     if (interrupts.signalled())
         throw interrupts.stopped("its pictures were being moved into place, so the render was finished.");
-    if (summary.failed() > 0) throw CheckFailed();
+    if (summary.failed() > 0 || summary.kept > 0) throw CheckFailed();
 }
 
 std::unique_ptr<Command> makeRenderCommand() { return std::make_unique<RenderCommand>(); }

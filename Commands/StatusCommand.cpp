@@ -168,6 +168,11 @@ void StatusCommand::run(CommandIO& io) {
         printDetails(io, record, recordProblems, reasons);
     }
     io.print(std::to_string(current) + " of " + std::to_string(cells.size()) + " current and captured.");
+    // A run at work may still replace any of them: no gate passes meanwhile.
+    if (runSince)
+        io.print(name +
+                 " is being captured now, by a run in Terminal or another window; its captures may still "
+                 "change, so ask again when it's finished.");
 
     // Byte order of UTF-8 is code-point order, which std::set keeps.
     std::string unread;
@@ -181,7 +186,7 @@ void StatusCommand::run(CommandIO& io) {
         io.print("Couldn't read the installed app for " + unread +
                  ", so its version wasn't compared. `veltrix check` says why.");
     }
-    if (!unread.empty() || current != cells.size()) throw CheckFailed();
+    if (!unread.empty() || current != cells.size() || runSince) throw CheckFailed();
 }
 
 std::unique_ptr<Command> makeStatusCommand() { return std::make_unique<StatusCommand>(); }

@@ -150,6 +150,9 @@ private:
                                                               const std::vector<Cell>& deviceCells);
     void recordFailedDevice(const std::string& key, const std::vector<Cell>& deviceCells,
                             const std::exception_ptr& failure);
+    void recordFailedDevice(const std::string& key, std::span<const Cell> deviceCells, const std::string& text,
+                            const FailureReason& reason);
+    bool simulatorGone(const std::string& udid) const;
     void captureCells(const std::vector<Cell>& deviceCells, const CaptureRunner::DeviceContext& context);
     void turnTheClockOff(const CaptureRunner::DeviceContext& context);
     void skipAfterSignOut(std::span<const Cell> laterCells, const CaptureRunner::DeviceContext& context,
@@ -180,6 +183,10 @@ private:
     RunManifest manifest;
     FileStamp manifestStamp;
     bool journaled = false;
+    // The file as read, while no other writer has replaced it, and the ids
+    // changed since: the fold copies the other records' text.
+    std::optional<ManifestText> manifestText;
+    std::set<std::string> changedIds;
 
     std::vector<CellRecord> records;
     std::vector<std::string> failedDevices;
@@ -243,10 +250,20 @@ void SetRun::openTheManifest() {
         return read;
     });
     manifest = std::move(opened.manifest);
+    manifestText = std::move(opened.text);
+    changedIds = std::move(opened.changed);
     if (opened.keptAside) {
         runner.log(std::string(warningSign) + " Couldn't read " + std::string(RunManifest::fileName) +
                    ", so this run starts a new one. The old one is kept as " + opened.keptAside->filename().string() +
                    ".");
+    }
+    for (const UnreadableRecord& unreadable : opened.unreadable) {
+        const std::optional<fs::path>& aside = unreadable.wholeLine ? opened.linesKeptAside : opened.recordsKeptAside;
+        std::string problem = unreadable.problem;
+        if (problem.ends_with('.')) problem.pop_back();
+        runner.log(std::string(warningSign) + " Couldn't read " + unreadable.named() + ": " + problem +
+                   ". This run goes on with every other record; that one is kept as " +
+                   (aside ? aside->filename().string() : std::string()) + ".");
     }
     if (opened.journalKeptAside) {
         runner.log(std::string(warningSign) + " Couldn't read " + std::string(RunManifest::journalName) +
@@ -255,23 +272,26 @@ void SetRun::openTheManifest() {
     }
 }
 
-// The run's journal goes into the manifest, whichever way the run ends, once
-// it has outgrown its share: a small run appends and leaves, and rewriting a
-// large set's manifest for it would cost more than all its cells. A fold that
-// fails leaves the journal, which readers and the next run read.
+// The journal goes into the manifest whichever way the run ends, so the file
+// holds every record once the run is over: one whole write a run, not one a
+// cell. A fold that fails leaves the journal, which readers and the next run
+// merge.
 void SetRun::closeTheManifest() noexcept {
-    if (!journaled) return;
+    if (!journaled && !entryExists(RunManifest::journalOf(manifestFile))) return;
     try {
         ProjectFolderGone::require(runner.bundle.root);
         RunManifest::exclusively(outputRoot, set, [&] {
-            if (!RunManifest::journalOutgrown(manifestFile)) return;
+            if (!entryExists(RunManifest::journalOf(manifestFile))) return;
             if (FileStamp::of(manifestFile) != manifestStamp) {
+                manifestText.reset();
                 try {
                     manifest = RunManifest::load(manifestFile, set);
                 } catch (const RecordFileError&) {
                 } catch (const json::DecodingError&) {}
             }
-            RunManifest::replaceJournal(manifestFile, manifest);
+            RunManifest::replaceJournal(manifestFile,
+                                        manifestText ? RunManifest::encodedKeeping(manifest, *manifestText, changedIds)
+                                                     : RunManifest::encoded(manifest));
         });
         journaled = false;
     } catch (...) {}
@@ -334,8 +354,11 @@ std::optional<CaptureRunner::DeviceContext> SetRun::prepareDevice(const std::str
 
 void SetRun::recordFailedDevice(const std::string& key, const std::vector<Cell>& deviceCells,
                                 const std::exception_ptr& failure) {
-    const std::string text = textOf(failure);
-    const FailureReason reason = failureReasonOf(failure);
+    recordFailedDevice(key, deviceCells, textOf(failure), failureReasonOf(failure));
+}
+
+void SetRun::recordFailedDevice(const std::string& key, std::span<const Cell> deviceCells, const std::string& text,
+                                const FailureReason& reason) {
     runner.log("\u2717 " + key + ": " + text);
     runner.onEvent(RunEvent::deviceFailed(key, text, reason));
     failedDevices.push_back(key);
@@ -349,7 +372,7 @@ void SetRun::recordFailedDevice(const std::string& key, const std::vector<Cell>&
         failedRecord.capturedAt = ManifestDates::now();
         failed.push_back(std::move(failedRecord));
     }
-    // The capture never began, so a picture already on record
+    // Nothing replaced their pictures, so a picture already on record
     // stays as it was; the device's failure is the run's to tell.
     const std::vector<CellRecord> saved = saveToManifest(failed, true);
     kept += static_cast<int>(failed.size() - saved.size());
@@ -378,6 +401,26 @@ void SetRun::captureCells(const std::vector<Cell>& deviceCells, const CaptureRun
         CellRecord& captured = outcome.record;
         if (captured.signedOut) captured.signedOut->clockTurnedOff = clockBlamed;
 
+        if (captured.status == CellRecord::Status::failed && !outcome.pictureKept && !outcome.signedOut &&
+            simulatorGone(udid)) {
+            // The simulator went away under the run: nothing replaced this
+            // cell's picture or those after it, so their earlier records
+            // stay and the device's failure is the run's to tell.
+            std::string error = captured.error.value_or("");
+            if (error.ends_with('.')) error.pop_back();
+            const std::span<const Cell> rest = std::span(deviceCells).subspan(index);
+            const Cell abandoned = cell;
+            currentCell.reset();
+            const std::size_t before = records.size();
+            recordFailedDevice(cell.deviceKey, rest,
+                               "The simulator " + context.device.name + " went away during the run (" + error + ").",
+                               FailureReason{FailureReason::SimulatorNotFound{}});
+            const bool saved = std::any_of(records.begin() + static_cast<std::ptrdiff_t>(before), records.end(),
+                                           [&](const CellRecord& one) { return one.id == abandoned.id(); });
+            if (!saved) runner.onEvent(RunEvent::cellAbandoned(abandoned));
+            break;
+        }
+
         if (outcome.pictureKept && saveToManifest({captured}, true).empty()) {
             // The picture on record was never touched, so its record stays
             // too; this run finished nothing here, as with a failed device.
@@ -396,6 +439,20 @@ void SetRun::captureCells(const std::vector<Cell>& deviceCells, const CaptureRun
         skipAfterSignOut(std::span(deviceCells).subspan(index + 1), context, captured, clockBlamed);
         break;
     }
+}
+
+// Whether the simulator is no longer one this Mac has; a question that
+// fails says nothing of it.
+bool SetRun::simulatorGone(const std::string& udid) const {
+    try {
+        for (const SimulatorDevice& device : runner.simctl.availableDevices(cancellation))
+            if (device.udid == udid) return false;
+    } catch (const Cancelled&) {
+        throw;
+    } catch (const std::exception&) {
+        return false;
+    }
+    return true;
 }
 
 // A simulator this run booted is shut down at its end, and held till then.
@@ -444,6 +501,7 @@ std::vector<CellRecord> SetRun::saveToManifest(const std::vector<CellRecord>& to
     ProjectFolderGone::require(runner.bundle.root);
     RunManifest::exclusively(outputRoot, set, [&] {
         if (const FileStamp now = FileStamp::of(manifestFile); now != manifestStamp) {
+            manifestText.reset();
             try {
                 manifest = RunManifest::load(manifestFile, set);
             } catch (const RecordFileError&) {
@@ -461,6 +519,7 @@ std::vector<CellRecord> SetRun::saveToManifest(const std::vector<CellRecord>& to
         RunManifest::appendToJournal(manifestFile, saved, at);
         journaled = true;
         manifest.merge(saved, at);
+        for (const CellRecord& one : saved) changedIds.insert(one.id);
     });
     return saved;
 }

@@ -42,6 +42,15 @@ PreflightProblem problemOf(const CellRecord& record, PreflightCheck check, std::
             std::move(text), std::move(element), std::move(sentence)};
 }
 
+// The record's screenshot is where the record says, beneath the output folder.
+bool pictureOnDisk(const std::filesystem::path& outputRoot, const CellRecord& record) {
+    const CellRecord::Output* shot = record.screenshot();
+    if (!shot) return false;
+    const std::optional<std::filesystem::path> file = pathBelow(outputRoot, shot->path);
+    // Any entry there is the picture; one that can't be read is the status-bar check's to tell.
+    return file && entryExists(*file);
+}
+
 bool contains(const std::vector<int>& ids, int id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); }
 
 std::optional<StatusBar> normalized(const std::optional<StatusBar>& statusBar) {
@@ -59,7 +68,8 @@ std::string hex(std::uint64_t value) {
 struct CaptureText {
     std::shared_ptr<const std::set<std::string>> wordy;
     std::vector<PreflightProblem> problems;
-    bool timedOut = false;  // a text search gave up part-way, so the capture was not fully checked
+    bool timedOut = false;   // a text search gave up part-way, so the capture was not fully checked
+    bool noPicture = false;  // its screenshot is not on disk, so nothing of it was checked
     std::optional<PreflightCache::Identity> identity;  // the tree's, when the cache is in use
 };
 
@@ -188,6 +198,11 @@ PreflightReport Preflight::checkAmong(std::string_view set, const std::vector<Ce
         checked.size(), cancellation,
         [&](std::size_t i) {
             const CellRecord& record = *checked[i];
+            // A capture whose picture went ships nothing: its texts are moot.
+            if (!pictureOnDisk(outputRoot, record)) {
+                texts[i].noPicture = true;
+                return;
+            }
             if (!record.accessibilityTree) return;
             const auto path = pathBelow(outputRoot, *record.accessibilityTree);
             if (!path) return;
@@ -219,10 +234,12 @@ PreflightReport Preflight::checkAmong(std::string_view set, const std::vector<Ce
         parallelFrom);
 
     std::vector<std::string> unchecked;
+    std::vector<std::string> withoutPicture;
     Wordies wordies;
     std::vector<PreflightProblem> findings;
     for (std::size_t i = 0; i < checked.size(); ++i) {
         const bool shown = chosen(checked[i]->id);
+        if (texts[i].noPicture && shown) withoutPicture.push_back(checked[i]->id);
         if (!texts[i].wordy) {
             if (shown) unchecked.push_back(checked[i]->id);
             continue;
@@ -274,6 +291,7 @@ PreflightReport Preflight::checkAmong(std::string_view set, const std::vector<Ce
         if (std::find(report.ignored.begin(), report.ignored.end(), problem) == report.ignored.end())
             report.problems.push_back(std::move(problem));
     report.unchecked = std::move(unchecked);
+    report.withoutPicture = std::move(withoutPicture);
     report.checked = static_cast<int>(
         std::count_if(checked.begin(), checked.end(), [&](const CellRecord* r) { return chosen(r->id); }));
     return report;

@@ -119,6 +119,9 @@ struct RenderedFrame {
 struct RenderSummary {
     std::vector<RenderManifest::Record> records{};
     std::filesystem::path manifest{};
+    // Outputs whose new picture could not be put in place, so their earlier
+    // pictures and records stay as they were; not among `records`.
+    int kept = 0;
 
     int rendered() const;
     int failed() const;

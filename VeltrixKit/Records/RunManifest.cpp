@@ -1,5 +1,6 @@
 #include "VeltrixKit/Records/RunManifest.h"
 
+#include "VeltrixKit/Core/ForEachIndex.h"
 #include "VeltrixKit/Core/FreshUUID.h"
 #include "VeltrixKit/Core/JsonCoding.h"
 #include "VeltrixKit/Core/ManifestDates.h"
@@ -7,11 +8,16 @@
 #include "VeltrixKit/Records/QuickManifestReader.h"
 #include "VeltrixKit/Records/RecordFiles.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
+#include <set>
 #include <string>
 #include <system_error>
 #include <unordered_map>
@@ -25,20 +31,75 @@ namespace {
 // A journal line: one line of JSON, never a line feed inside.
 constexpr json::WriteOptions journalWriteOptions{false, true, false, false};
 
-QByteArray encodedWith(const RunManifest& manifest, const json::WriteOptions& options) {
-    // Written as it goes: a node per member of thousands of records costs
-    // more than the text. The keys in order, as encode(manifest) has them.
+// Records a share of the encoding takes: a large set's are encoded on every
+// core, since every run writes the whole file once.
+constexpr std::size_t recordsAShare = 1024;
+
+// The document's text before its records, with `records` (a stand-in for
+// them) written in their place, and what follows; all as one writer lays
+// them out, so shares written apart join to its very bytes.
+QByteArray writtenAround(const RunManifest& manifest, const json::WriteOptions& options,
+                         const std::function<void(json::TextWriter&)>& records) {
     json::TextWriter out(options);
     out.beginObject();
     out.key("cells");
     out.beginArray();
-    for (const CellRecord& record : manifest.cells) encode(record, out);
+    records(out);
     out.endArray();
     out.set("schemaVersion", manifest.schemaVersion);
     out.set("set", manifest.set);
     out.set("updatedAt", ManifestDates::format(manifest.updatedAt));
     out.endObject();
     return out.bytes();
+}
+
+// The text of records [from, to) as the array's items, from the first item's
+// line break on; the writer's opening is left off.
+QByteArray itemsText(const RunManifest& manifest, const json::WriteOptions& options, std::size_t from, std::size_t to) {
+    json::TextWriter out(options);
+    out.beginObject();
+    out.key("cells");
+    out.beginArray();
+    const std::size_t opening = static_cast<std::size_t>(out.bytes().size() - (options.trailingNewline ? 1 : 0));
+    for (std::size_t i = from; i < to; ++i) encode(manifest.cells[i], out);
+    QByteArray text = out.bytes();
+    if (options.trailingNewline) text.chop(1);
+    return text.mid(static_cast<qsizetype>(opening));
+}
+
+QByteArray encodedWith(const RunManifest& manifest, const json::WriteOptions& options) {
+    // Written as it goes: a node per member of thousands of records costs
+    // more than the text. The keys in order, as encode(manifest) has them.
+    const std::size_t count = manifest.cells.size();
+    if (count < 2 * recordsAShare)
+        return writtenAround(manifest, options, [&](json::TextWriter& out) {
+            for (const CellRecord& record : manifest.cells) encode(record, out);
+        });
+    // One item stands in for the records: what comes before and after it is
+    // the document's frame.
+    const QByteArray framed = writtenAround(manifest, options, [](json::TextWriter& out) { out.value(0); });
+    const qsizetype placeholder = framed.indexOf('0', framed.indexOf('['));
+    const qsizetype opening = framed.lastIndexOf('[', placeholder) + 1;
+    const std::size_t shares = (count + recordsAShare - 1) / recordsAShare;
+    std::vector<QByteArray> texts(shares);
+    forEachIndex(
+        shares, Cancellation{},
+        [&](std::size_t share) {
+            texts[share] =
+                itemsText(manifest, options, share * recordsAShare, std::min(count, (share + 1) * recordsAShare));
+        },
+        2);
+    qsizetype size = framed.size();
+    for (const QByteArray& text : texts) size += text.size() + 1;
+    QByteArray out;
+    out.reserve(size);
+    out.append(framed.constData(), opening);
+    for (std::size_t share = 0; share < shares; ++share) {
+        if (share > 0) out.append(',');
+        out.append(texts[share]);
+    }
+    out.append(framed.constData() + placeholder + 1, framed.size() - placeholder - 1);
+    return out;
 }
 
 // The rename or removal of an entry is on the disk once its folder is synced.
@@ -51,10 +112,59 @@ void syncFolder(const fs::path& folder) {
 
 std::string errnoText(int code) { return std::generic_category().message(code); }
 
-// The journal's saves merged into `manifest` at once, as one merge a line would.
-void mergeJournal(RunManifest& manifest, const fs::path& journal) {
+// Where a record's text stops reading, by the decoder's own sentence.
+std::string problemOf(const json::DecodingError& error) { return error.what(); }
+
+// The record's id where that much of it reads.
+std::string idOf(const json::Value& item) {
+    try {
+        if (item.isObject())
+            if (std::optional<json::Value> id = item.optional("id"); id && id->isString()) return id->string();
+    } catch (const json::DecodingError&) {}
+    return {};
+}
+
+QByteArray compactText(const json::Value& item) {
+    const QJsonValue raw = item.raw();
+    if (raw.isObject()) return QJsonDocument(raw.toObject()).toJson(QJsonDocument::Compact);
+    if (raw.isArray()) return QJsonDocument(raw.toArray()).toJson(QJsonDocument::Compact);
+    // A lone scalar, written as the member of an array would hold it.
+    QByteArray text = QJsonDocument(QJsonArray{raw}).toJson(QJsonDocument::Compact);
+    return text.mid(1, text.size() - 2);
+}
+
+// A manifest read record by record: each record that decodes is kept, each
+// other listed in `unreadable`. Throws DecodingError when the bytes don't
+// read as a manifest at all.
+RunManifest decodedKeeping(const QByteArray& bytes, std::vector<UnreadableRecord>& unreadable,
+                           const std::string& fileName, int line) {
+    const json::Value value = json::Value::parse(bytes);
+    RunManifest manifest;
+    manifest.schemaVersion = value.required("schemaVersion").integer();
+    json::NewerSchemaError::check(manifest.schemaVersion, RunManifest::currentSchemaVersion);
+    manifest.set = value.required("set").string();
+    manifest.updatedAt = ManifestDates::decodeDate(value.required("updatedAt"));
+    for (const json::Value& item : value.required("cells").array()) {
+        CellRecord record;
+        try {
+            decode(item, record);
+        } catch (const json::DecodingError& error) {
+            unreadable.push_back({fileName, line, idOf(item), problemOf(error), compactText(item), false});
+            continue;
+        }
+        manifest.cells.push_back(std::move(record));
+    }
+    return manifest;
+}
+
+// The journal's saves merged into `manifest` at once, as one merge a line
+// would. Without `unreadable`, a line that doesn't read fails the read;
+// with it, what doesn't read is listed and the rest merged.
+void mergeJournal(RunManifest& manifest, const fs::path& journal, std::vector<UnreadableRecord>* unreadable = nullptr,
+                  std::set<std::string>* merged = nullptr) {
     if (!entryExists(journal)) return;
     const QByteArray bytes = readWholeFile(journal);
+    const std::string name(RunManifest::journalName);
     std::vector<CellRecord> saved;
     std::optional<QDateTime> last;
     qsizetype start = 0;
@@ -69,12 +179,21 @@ void mergeJournal(RunManifest& manifest, const fs::path& journal) {
         try {
             save = RunManifest::decoded(text);
         } catch (const json::DecodingError& error) {
-            throw RecordFileError("Could not read " + journal.string() + ", line " + std::to_string(line) + ": " +
-                                  error.what());
+            if (!unreadable)
+                throw RecordFileError("Could not read " + journal.string() + ", line " + std::to_string(line) + ": " +
+                                      error.what());
+            try {
+                save = decodedKeeping(text, *unreadable, name, line);
+            } catch (const json::DecodingError& whole) {
+                unreadable->push_back({name, line, {}, problemOf(whole), text, true});
+                continue;
+            }
         }
         for (CellRecord& record : save.cells) saved.push_back(std::move(record));
         last = save.updatedAt;
     }
+    if (merged)
+        for (const CellRecord& record : saved) merged->insert(record.id);
     if (last) manifest.merge(saved, *last);
 }
 
@@ -111,17 +230,67 @@ RunManifest RunManifest::load(const fs::path& file, std::string_view set) {
     return manifest;
 }
 
-RunManifest RunManifest::loadWithoutJournal(const fs::path& file, std::string_view set) {
-    if (!entryExists(file)) return make(std::string(set), ManifestDates::now());
-    const QByteArray bytes = readWholeFile(file);
+namespace {
+
+// The file's bytes decoded, its errors placed in the file.
+RunManifest decodedFile(const fs::path& file, const QByteArray& bytes) {
     try {
-        return decoded(bytes);
+        return RunManifest::decoded(bytes);
     } catch (const json::NewerSchemaError& error) {
         throw error.inFile(file.string());
     } catch (const json::DecodingError& error) {
         // Text that isn't JSON is placed in the file, as project.json's is.
         throw json::placed(error, file.string(), bytes);
     }
+}
+
+}  // namespace
+
+RunManifest RunManifest::loadWithoutJournal(const fs::path& file, std::string_view set) {
+    if (!entryExists(file)) return make(std::string(set), ManifestDates::now());
+    return decodedFile(file, readWholeFile(file));
+}
+
+std::string UnreadableRecord::named() const {
+    if (wholeLine) return "line " + std::to_string(line) + " of " + file;
+    std::string name = id.empty() ? "a record" : "the record " + id;
+    return name + " in " + file + (line > 0 ? ", line " + std::to_string(line) : std::string());
+}
+
+namespace {
+
+// The manifest file record by record, as loadWithoutJournal reads it. With
+// `text`, the bytes of a file read whole are kept there.
+RunManifest manifestKeeping(const fs::path& file, std::string_view set, std::vector<UnreadableRecord>& unreadable,
+                            std::optional<ManifestText>* text = nullptr) {
+    if (!entryExists(file)) return RunManifest::make(std::string(set), ManifestDates::now());
+    const QByteArray bytes = readWholeFile(file);
+    try {
+        RunManifest manifest = decodedFile(file, bytes);
+        if (text) *text = ManifestText{bytes, manifest.cells.size()};
+        return manifest;
+    } catch (const json::NewerSchemaError&) {
+        throw;
+    } catch (const json::DecodingError& error) {
+        std::vector<UnreadableRecord> found;
+        RunManifest manifest;
+        try {
+            manifest = decodedKeeping(bytes, found, std::string(RunManifest::fileName), 0);
+        } catch (const json::DecodingError&) {
+            throw error;  // the file as a whole, as the plain read says
+        }
+        unreadable.insert(unreadable.end(), found.begin(), found.end());
+        return manifest;
+    }
+}
+
+}  // namespace
+
+ReadableManifest RunManifest::loadReadable(const fs::path& file, std::string_view set) {
+    ReadableManifest read;
+    read.manifest = manifestKeeping(file, set, read.unreadable);
+    mergeJournal(read.manifest, journalOf(file), &read.unreadable);
+    return read;
 }
 
 namespace {
@@ -149,22 +318,58 @@ auto readable(Load&& load) -> std::optional<decltype(load())> {
 
 }  // namespace
 
+namespace {
+
+// What doesn't read, kept beside the manifest before it is written without
+// it: the records in a manifest of their own, the lines as they stood.
+void keepAside(const fs::path& file, std::string_view set, OpenedManifest& opened) {
+    QJsonArray records;
+    QByteArray lines;
+    for (const UnreadableRecord& one : opened.unreadable) {
+        if (one.wholeLine)
+            lines += one.text + '\n';
+        else
+            records.append(QJsonDocument::fromJson("[" + one.text + "]").array().at(0));
+    }
+    const fs::path folder = file.parent_path();
+    if (!records.isEmpty()) {
+        const QJsonObject kept{{"cells", records},
+                               {"schemaVersion", static_cast<qint64>(RunManifest::currentSchemaVersion)},
+                               {"set", QString::fromUtf8(set.data(), static_cast<qsizetype>(set.size()))},
+                               {"updatedAt", QString::fromStdString(ManifestDates::format(ManifestDates::now()))}};
+        opened.recordsKeptAside = folder / (file.stem().string() + ".unreadable-" + freshUUID() + ".json");
+        writeAtomically(*opened.recordsKeptAside, QJsonDocument(kept).toJson(QJsonDocument::Indented));
+    }
+    if (!lines.isEmpty()) {
+        opened.linesKeptAside = folder / (std::string(RunManifest::journalName) + ".unreadable-" + freshUUID());
+        writeAtomically(*opened.linesKeptAside, lines);
+    }
+    syncFolder(folder);
+}
+
+}  // namespace
+
 OpenedManifest RunManifest::openForRun(const fs::path& file, std::string_view set) {
     OpenedManifest opened;
-    std::optional<RunManifest> alone = readable([&] { return loadWithoutJournal(file, set); });
+    std::optional<RunManifest> alone =
+        readable([&] { return manifestKeeping(file, set, opened.unreadable, &opened.text); });
     if (!alone) opened.keptAside = moveAside(file, file.stem().string(), ".json");
     opened.manifest = alone ? std::move(*alone) : make(std::string(set), ManifestDates::now());
     // A journal earlier runs left goes in now; this run appends to it.
     const fs::path journal = journalOf(file);
-    if (!entryExists(journal)) return opened;
-    if (!readable([&] {
-            mergeJournal(opened.manifest, journal);
+    if (entryExists(journal) && !readable([&] {
+            mergeJournal(opened.manifest, journal, &opened.unreadable, &opened.changed);
             return true;
-        })) {
+        }))
         opened.journalKeptAside = moveAside(journal, std::string(journalName), "");
-        return opened;
+    // Records that don't read have no place in the kept text.
+    if (!opened.unreadable.empty()) opened.text.reset();
+    if (!opened.unreadable.empty()) {
+        keepAside(file, set, opened);
+        replaceJournal(file, opened.manifest);
+    } else if (!opened.journalKeptAside && entryExists(journal) && journalOutgrown(file)) {
+        replaceJournal(file, opened.manifest);
     }
-    if (journalOutgrown(file)) replaceJournal(file, opened.manifest);
     return opened;
 }
 
@@ -189,6 +394,65 @@ void RunManifest::merge(const std::vector<CellRecord>& records, const QDateTime&
 void RunManifest::write(const fs::path& file) const { writeAtomically(file, encoded(*this)); }
 
 QByteArray RunManifest::encoded(const RunManifest& manifest) { return encodedWith(manifest, recordWriteOptions); }
+
+namespace {
+
+// Where each record of a file in the writer's own form lies, from the line
+// break before its "{" to its "}"; nothing when the text is in another form
+// or holds another count. Texts hold no line break of their own, and nested
+// values are indented further, so a record's lines are known by their indent.
+std::optional<std::vector<std::pair<qsizetype, qsizetype>>> recordSpans(const QByteArray& bytes, std::size_t expected) {
+    constexpr std::string_view opening = "{\n  \"cells\": [";
+    constexpr std::string_view start = "\n    {";
+    constexpr std::string_view end = "\n    }";
+    if (!bytes.startsWith(QByteArrayView(opening.data(), static_cast<qsizetype>(opening.size())))) return std::nullopt;
+    std::vector<std::pair<qsizetype, qsizetype>> spans;
+    spans.reserve(expected);
+    qsizetype at = static_cast<qsizetype>(opening.size());
+    const QByteArrayView endView(end.data(), static_cast<qsizetype>(end.size()));
+    while (spans.size() < expected) {
+        if (!spans.empty()) {
+            if (at >= bytes.size() || bytes[at] != ',') return std::nullopt;
+            ++at;
+        }
+        if (QByteArrayView(bytes).sliced(at).first(std::min<qsizetype>(6, bytes.size() - at)) !=
+            QByteArrayView(start.data(), static_cast<qsizetype>(start.size())))
+            return std::nullopt;
+        const qsizetype close = bytes.indexOf(endView, at + 6);
+        if (close < 0) return std::nullopt;
+        spans.emplace_back(at, close + 6);
+        at = close + 6;
+    }
+    if (QByteArrayView(bytes).sliced(at).first(std::min<qsizetype>(4, bytes.size() - at)) != "\n  ]")
+        return std::nullopt;
+    return spans;
+}
+
+}  // namespace
+
+QByteArray RunManifest::encodedKeeping(const RunManifest& manifest, const ManifestText& text,
+                                       const std::set<std::string>& changed) {
+    if (manifest.cells.empty() || text.records > manifest.cells.size()) return encoded(manifest);
+    const std::optional<std::vector<std::pair<qsizetype, qsizetype>>> spans = recordSpans(text.bytes, text.records);
+    if (!spans) return encoded(manifest);
+    const QByteArray framed = writtenAround(manifest, recordWriteOptions, [](json::TextWriter& out) { out.value(0); });
+    const qsizetype placeholder = framed.indexOf('0', framed.indexOf('['));
+    const qsizetype opening = framed.lastIndexOf('[', placeholder) + 1;
+    QByteArray out;
+    out.reserve(text.bytes.size() + framed.size());
+    out.append(framed.constData(), opening);
+    for (std::size_t i = 0; i < manifest.cells.size(); ++i) {
+        if (i > 0) out.append(',');
+        if (i < text.records && !changed.contains(manifest.cells[i].id)) {
+            const auto [from, to] = (*spans)[i];
+            out.append(text.bytes.constData() + from, to - from);
+        } else {
+            out.append(itemsText(manifest, recordWriteOptions, i, i + 1));
+        }
+    }
+    out.append(framed.constData() + placeholder + 1, framed.size() - placeholder - 1);
+    return out;
+}
 
 void RunManifest::appendToJournal(const fs::path& file, const std::vector<CellRecord>& records, const QDateTime& at) {
     const fs::path journal = journalOf(file);
@@ -237,7 +501,11 @@ void RunManifest::appendToJournal(const fs::path& file, const std::vector<CellRe
 }
 
 void RunManifest::replaceJournal(const fs::path& file, const RunManifest& folded) {
-    folded.write(file);
+    replaceJournal(file, encoded(folded));
+}
+
+void RunManifest::replaceJournal(const fs::path& file, const QByteArray& folded) {
+    writeAtomically(file, folded);
     syncFolder(file.parent_path());
     if (reachedStep) reachedStep("manifest written");
     const fs::path journal = journalOf(file);

@@ -43,6 +43,14 @@ void dropMissingScreenshot(CellRecord& record, const std::filesystem::path& outp
     if (!file || !fileExists(*file)) record.failureScreenshot.reset();
 }
 
+// What the window can't show, and what the next run does with it.
+std::string unreadableRecords(const std::vector<UnreadableRecord>& unreadable) {
+    const std::size_t others = unreadable.size() - 1;
+    return "This version can't read " + unreadable.front().named() +
+           (others == 0 ? std::string() : " and " + std::to_string(others) + (others == 1 ? " other" : " others")) +
+           "; the next run keeps " + (others == 0 ? "it" : "them") + " aside and every other record as it is.";
+}
+
 }  // namespace
 
 void RunController::load(const std::string& set, const ProjectBundle& bundle, const PendingRenames& renames) {
@@ -54,9 +62,10 @@ void RunController::load(const std::string& set, const ProjectBundle& bundle, co
     const std::filesystem::path outputRoot = bundle.outputRoot();
     outputRoot_ = outputRoot;
     const std::string savedName = renames.savedName(set);
-    RunManifest manifest;
+    // Read as a run reads it: a record this build can't read leaves the others shown.
+    ReadableManifest read;
     try {
-        manifest = RunManifest::load(RunManifest::url(outputRoot, savedName), savedName);
+        read = RunManifest::loadReadable(RunManifest::url(outputRoot, savedName), savedName);
     } catch (const std::exception&) {
         live_.runError = replacedByNextRun;
         live_.runProblem = RunProblem::unreadableResults;
@@ -65,15 +74,20 @@ void RunController::load(const std::string& set, const ProjectBundle& bundle, co
     }
 
     std::unordered_map<std::string, CellRecord> kept;
-    kept.reserve(manifest.cells.size());
-    for (CellRecord& record : manifest.cells) {
+    kept.reserve(read.manifest.cells.size());
+    for (CellRecord& record : read.manifest.cells) {
         if (!record.outputsExist(outputRoot)) continue;
         dropMissingScreenshot(record, outputRoot);
         CellRecord shown = renames.presenting(std::move(record), set);
         std::string id = shown.id;
         kept.insert_or_assign(std::move(id), std::move(shown));
     }
-    if (live_.runProblem == RunProblem::unreadableResults) live_.runError.reset();
+    if (!read.unreadable.empty()) {
+        live_.runError = unreadableRecords(read.unreadable);
+        live_.runProblem = RunProblem::unreadableResults;
+    } else if (live_.runProblem == RunProblem::unreadableResults) {
+        live_.runError.reset();
+    }
 
     bool changed = false;
     for (auto& [id, cellBox] : boxes_) {

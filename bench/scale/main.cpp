@@ -212,8 +212,8 @@ double secondsOf(const std::function<void()>& work) {
 // Where the time goes over the large set, timed in this process on one core:
 // a `status`'s manifest read and checks (what preflight.cache holds and the
 // checks across captures) beside the command's median, and what a one-cell
-// run does with the whole set: its manifest read, the fold's write and the
-// closing check of its one capture.
+// run does with the whole set: its manifest read, the fold's write (its one
+// record encoded, the others copied) and the closing check of its one capture.
 void printSplit(const fs::path& large, int core, double statusWall) {
     cpu_set_t one;
     CPU_ZERO(&one);
@@ -228,10 +228,12 @@ void printSplit(const fs::path& large, int core, double statusWall) {
     std::printf(
         "where a status goes, on one core: manifest read %.2f s, checks %.2f s (%zu problems), the rest %.2f s\n", read,
         checks, problems, std::max(0.0, statusWall - read - checks));
+    // The run's fold: the record it made encoded, every other copied from the file it read.
     const fs::path copy = file.parent_path() / "manifest-copy.json";
-    const double write = secondsOf([&] { manifest.write(copy); });
-    fs::remove(copy);
+    const ManifestText text{readWholeFile(file), manifest.cells.size()};
     const std::set<std::string> made{manifest.cells.front().id};
+    const double write = secondsOf([&] { writeAtomically(copy, RunManifest::encodedKeeping(manifest, text, made)); });
+    fs::remove(copy);
     const double closing = secondsOf([&] { (void)Preflight{bundle}.check(kSet, manifest.cells, made); });
     std::printf(
         "what a one-cell run spends on the whole set: manifest read %.2f s, write %.2f s, closing check %.2f s\n", read,

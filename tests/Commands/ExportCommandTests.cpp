@@ -190,28 +190,33 @@ void exportsFramedImagesUntilACaptureChanges(CapturedSample& sample) {
     }
 }
 
-// A one-cell run in a set of many cells leaves its journal beside the
-// manifest; status, export, render and a reference's save read the cell from it.
-void readsTheJournalAOneCellRunLeaves(CapturedSample& sample) {
-    SCOPED_TRACE("readsTheJournalAOneCellRunLeaves");
+// A one-cell run in a set of many cells folds its journal into the manifest
+// when it ends; a run killed after its save leaves the journal, and status,
+// export, render and a reference's save read the cell from it.
+void readsTheJournalAKilledRunLeaves(CapturedSample& sample) {
+    SCOPED_TRACE("readsTheJournalAKilledRunLeaves");
     const fs::path project = sample.copy();
     fs::copy(veltrix::testing::sourcePath("/SampleProject/templates"), project / "templates");
     const fs::path file = RunManifest::url(project / "captures", "app-store");
     const std::string shot = "app-store/en-US/iphone-6.9/light/01-today.png";
     // The cell's record is dropped from the manifest, so a reader of the
-    // manifest alone would miss it once the run has saved it to the journal.
+    // manifest alone would miss it once it is only in the journal.
     RunManifest alone = RunManifest::loadWithoutJournal(file, "app-store");
     std::erase_if(alone.cells, [&](const CellRecord& r) { return r.screenshot() && r.screenshot()->path == shot; });
     ASSERT_EQ(alone.cells.size(), 23u);
     alone.write(file);
-    const QByteArray written = readWholeFile(file);
 
     const auto run = testing::runVeltrix(
         {"run", "-p", project.string(), "--frame", "today", "--device", "iphone-6.9", "--appearance", "light"});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_TRUE(fs::exists(RunManifest::journalOf(file)));
-    EXPECT_EQ(readWholeFile(file), written);
+    EXPECT_FALSE(fs::exists(RunManifest::journalOf(file)));
+    const RunManifest folded = RunManifest::loadWithoutJournal(file, "app-store");
+    ASSERT_EQ(folded.cells.size(), 24u);
+    ASSERT_TRUE(folded.cells.back().screenshot());
+    EXPECT_EQ(folded.cells.back().screenshot()->path, shot);
 
+    alone.write(file);
+    RunManifest::appendToJournal(file, {folded.cells.back()}, folded.updatedAt);
     const auto status = testing::runVeltrix({"status", "-p", project.string()});
     EXPECT_NE(status.out.find("24 of 24 current and captured."), std::string::npos) << status.out << status.err;
     const fs::path out = project / "shots";
@@ -532,7 +537,7 @@ TEST_F(CapturedSample, ExportsPlainAndFramedImagesAndKeepsReleases) {
     reportsACompletedExport(*this);
     exportsFramedImagesUntilACaptureChanges(*this);
     savesComparesAndReviewsARelease(*this);
-    readsTheJournalAOneCellRunLeaves(*this);
+    readsTheJournalAKilledRunLeaves(*this);
 }
 
 }  // namespace

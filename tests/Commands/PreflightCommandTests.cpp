@@ -90,8 +90,45 @@ TEST(PreflightCommand, SummaryLines) {
         {{.unchecked = {"a", "b"}, .checked = 5},
          "No problems in 5 captures.\n2 captures have no saved accessibility tree, so only their status bar was "
          "checked. Capture again to check the rest."},
+        {{.unchecked = {"a", "b"}, .withoutPicture = {"a"}, .checked = 5},
+         "No problems in 4 of 5 captures.\n1 capture has no picture on disk, so nothing of it was checked. Capture "
+         "again to check it.\n1 capture has no saved accessibility tree, so only its status bar was checked. Capture "
+         "again to check the rest."},
+        {{.problems = {a}, .unchecked = {"a", "b"}, .withoutPicture = {"a", "b"}, .checked = 5},
+         "1 problem in 1 of 5 captures.\n2 captures have no picture on disk, so nothing of them was checked. Capture "
+         "again to check them."},
     };
     for (const Case& c : cases) EXPECT_EQ(PreflightCommand::summary(c.report), c.summary);
+}
+
+// A capture whose picture went is nothing to ship: it is listed as
+// unchecked, its texts are not weighed, and the check fails.
+TEST(PreflightCommand, CapturesWithoutTheirPictureAreUncheckedAndFailTheCheck) {
+    Captured captured;
+    for (const CellRecord& record : {captured.records[0], captured.records[3]})
+        std::filesystem::remove(captured.project.output() / record.outputs[0].path);
+
+    const auto text = runVeltrix({"preflight", "-p", captured.path()});
+    EXPECT_EQ(text.status, 1) << text.err;
+    EXPECT_EQ(text.out,
+              "\u26a0\ufe0e s/en-US/phone/dark/home  Placeholder Text\n    StaticText \"Lorem\"\n    "
+              "\u201cLorem\u201d: Looks like placeholder text.\n1 problem in 1 of 4 captures.\n2 captures "
+              "have no picture on disk, so nothing of them was checked. Capture again to check them.\n");
+
+    // With the home captures' problems gone, the missing pictures alone fail it.
+    std::filesystem::remove(captured.project.output() / captured.records[2].outputs[0].path);
+    const auto json = runVeltrix({"preflight", "-p", captured.path(), "--json"});
+    EXPECT_EQ(json.status, 1) << json.err;
+    const json::Value report = json::Value::parse(QByteArray::fromStdString(json.out));
+    EXPECT_EQ(report.required("checked").intValue(), 4);
+    EXPECT_TRUE(report.required("problems").array().empty()) << json.out;
+    std::vector<std::string> unchecked;
+    for (const json::Value& id : report.required("unchecked").array()) unchecked.push_back(id.string());
+    EXPECT_EQ(unchecked,
+              (std::vector<std::string>{captured.records[0].id, captured.records[2].id, captured.records[3].id}));
+    const auto again = runVeltrix({"preflight", "-p", captured.path()});
+    EXPECT_EQ(again.status, 1);
+    EXPECT_TRUE(again.out.starts_with("No problems in 1 of 4 captures.\n3 captures have no picture")) << again.out;
 }
 
 TEST(PreflightCommand, TextReportAndExitStatus) {

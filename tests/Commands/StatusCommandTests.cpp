@@ -118,6 +118,10 @@ TEST(StatusCommand, EachOutcomeWithItsDetails) {
                               "0 of 4 current and captured.\n");
 }
 
+const std::string beingCapturedLine =
+    "store is being captured now, by a run in Terminal or another window; its captures may still change, so ask "
+    "again when it's finished.\n";
+
 // The record a working run writes ahead of the picture it replaces reads as
 // that cell being captured; one an earlier, killed run left is a failure.
 TEST(StatusCommand, TheCellARunIsCapturingNowIsNotAFailure) {
@@ -140,7 +144,24 @@ TEST(StatusCommand, TheCellARunIsCapturingNowIsNotAFailure) {
                               "captured      " +
                               phoneList + "\nfailed        " + ipadHome + "\n    " +
                               std::string(CellRecord::interruptedSentence) + "\ncaptured      " + ipadList +
-                              "\n2 of 4 current and captured.\n");
+                              "\n2 of 4 current and captured.\n" + beingCapturedLine);
+}
+
+// Every capture current, but a run holds the set: a gate of status and
+// export must not pass its first half while export refuses the set.
+TEST(StatusCommand, ASetBeingCapturedNowIsNotCurrentYet) {
+    StatusMac mac;
+    mac.writeManifest(allCaptured(mac));
+    ASSERT_EQ(runVeltrix({"status", "-p", mac.project()}).status, 0);
+    {
+        const RunLease run = RunLease::take("store", mac.outputRoot());
+        const auto during = runVeltrix({"status", "-p", mac.project()});
+        EXPECT_EQ(during.status, 1);
+        EXPECT_TRUE(during.out.ends_with("4 of 4 current and captured.\n" + beingCapturedLine)) << during.out;
+    }
+    const auto after = runVeltrix({"status", "-p", mac.project()});
+    EXPECT_EQ(after.status, 0) << after.out;
+    EXPECT_TRUE(after.out.ends_with("4 of 4 current and captured.\n")) << after.out;
 }
 
 TEST(StatusCommand, DeletedCaptureFileAndEditedProject) {

@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <system_error>
 #include <tuple>
@@ -214,6 +215,8 @@ private:
     RenderManifest manifest;
     std::vector<RenderManifest::Record> keeping;  // the manifest's records before this render
     std::vector<std::string> stale;
+    std::set<std::string> notPlaced;  // outputs whose new picture could not be written or moved into place
+    int kept = 0;
 };
 
 // The set and template are checked by the context's preparation; each frame
@@ -357,6 +360,7 @@ void FramedRender::commitVariant() {
                 if (!digest.empty()) record.sha256 = digest;
             } else {
                 record.error = writeError;
+                notPlaced.insert(record.id);
                 if (runner.log) runner.log("    ✗ " + relative + ": " + writeError);
             }
         }
@@ -422,9 +426,21 @@ void FramedRender::movePicturesIntoPlace() {
             r.output.reset();
             r.sha256.reset();
             r.error = describe(std::current_exception());
+            notPlaced.insert(r.id);
             if (runner.log) runner.log("    ✗ " + relative + ": " + *r.error);
         }
     }
+    // A picture that never replaced the earlier one leaves that output as it
+    // was: its earlier record stays, and the failure is this render's to tell.
+    std::erase_if(records, [&](const RenderManifest::Record& r) {
+        if (!notPlaced.contains(r.id)) return false;
+        const auto old = std::find_if(keeping.begin(), keeping.end(),
+                                      [&](const RenderManifest::Record& earlier) { return earlier.id == r.id; });
+        if (old == keeping.end() || old->status != RenderManifest::Record::Status::rendered || !old->output)
+            return false;
+        ++kept;
+        return true;
+    });
     // A failed output goes on naming the last good picture, which stays, so
     // that picture goes once the output leaves the listing.
     for (RenderManifest::Record& r : records) {
@@ -452,7 +468,7 @@ void FramedRender::removeStalePictures() const {
     }
 }
 
-RenderSummary FramedRender::finish() { return RenderSummary{std::move(records), manifestFile}; }
+RenderSummary FramedRender::finish() { return RenderSummary{std::move(records), manifestFile, kept}; }
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include "VeltrixKit/Project/Problem.h"
 #include "VeltrixKit/Project/VeltrixError.h"
 #include "VeltrixKit/Records/RecordFiles.h"
+#include "VeltrixKit/Records/RunLease.h"
 #include "VeltrixKit/Render/Drawing/CanvasRenderer.h"
 #include "VeltrixKit/Render/Drawing/DeviceCompositor.h"
 #include "VeltrixKit/Render/Drawing/PhaseTimes.h"
@@ -618,6 +619,11 @@ fs::path RenderContext::captureFile(const std::string& id, const OutputFrame& fr
     auto record =
         std::find_if(captures_.cells.begin(), captures_.cells.end(), [&](const CellRecord& r) { return r.id == id; });
     if (record == captures_.cells.end() || record->status == CellRecord::Status::failed || !record->screenshot()) {
+        // A run replacing the capture wrote its record ahead: the capture is
+        // on disk and about to change, as export says of the set.
+        if (record != captures_.cells.end() && record->error == std::string(CellRecord::interruptedSentence) &&
+            RunLease::isHeld(frame.set, runner_.bundle.outputRoot()))
+            throw VeltrixError::renderFailed(id + " is being captured now; try again when it's finished.");
         throw VeltrixError::captureMissing(id);
     }
     const std::string path = record->screenshot()->path;

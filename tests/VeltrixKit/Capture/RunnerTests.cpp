@@ -9,6 +9,7 @@
 #include "VeltrixKit/Records/RenderManifest.h"
 #include "VeltrixKit/Records/RunLease.h"
 #include "tests/VeltrixKit/Capture/RunnerTestsSupport.h"
+#include "tests/VeltrixKit/Records/RecordFixtures.h"
 #include "tests/support/StrayProcesses.h"
 
 #include <QFile>
@@ -140,6 +141,36 @@ TEST_F(Runner, FilterKeepingNoCellStillMovesAnUnreadableManifestAside) {
     EXPECT_FALSE(fs::exists(RunLease::leaseFile("app-store", sample.bundle().outputRoot())));
 }
 
+// A record a newer build wrote ("retaken") costs the run that record alone:
+// it is kept aside and named, and every other record stays.
+TEST_F(Runner, ARecordThisBuildCannotReadIsKeptAsideAndTheOthersStay) {
+    SampleCopy sample(runtests::iphoneOnly);
+    QByteArray bytes = RunManifest::encoded(
+        RunManifest::make("app-store", QDateTime::currentDateTimeUtc(),
+                          {recordfixtures::record("app-store/other/1"), recordfixtures::record("app-store/other/2")}));
+    bytes.replace(bytes.lastIndexOf("\"captured\""), 10, "\"retaken\"");
+    writeAtomically(sample.manifestFile(), bytes);
+    Recorder recorder;
+
+    const RunSummary summary = makeRunner(sample, recorder).run("app-store", oneCell());
+
+    EXPECT_EQ(summary.captured(), 1);
+    std::vector<std::string> ids;
+    for (const CellRecord& record : sample.manifest().cells) ids.push_back(record.id);
+    EXPECT_EQ(ids, (std::vector<std::string>{"app-store/other/1", "app-store/en-US/iphone-6.9/light/today"}));
+    std::vector<fs::path> aside;
+    for (const auto& entry : fs::directory_iterator(sample.manifestFile().parent_path()))
+        if (entry.path().filename().string().starts_with("manifest.unreadable-")) aside.push_back(entry.path());
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_NE(readWholeFile(aside.front()).indexOf("\"retaken\""), -1);
+    ASSERT_FALSE(recorder.lines.empty());
+    EXPECT_EQ(recorder.lines.front(),
+              "\u26A0\uFE0E Couldn't read the record app-store/other/2 in manifest.json: cells[1].status: "
+              "\"retaken\" is not a capture status; use one of captured, unsettled, failed, skipped. This run goes "
+              "on with every other record; that one is kept as " +
+                  aside.front().filename().string() + ".");
+}
+
 TEST_F(Runner, DeviceThatCannotBePreparedFailsItsCellsAndTheNextDeviceRuns) {
     SampleCopy sample([](QJsonObject& project) {
         runtests::setSlot(project, "iphone-6.9", {{"simulator", "No Such Phone"}});
@@ -188,6 +219,58 @@ TEST_F(Runner, DeviceThatCannotBePreparedFailsItsCellsAndTheNextDeviceRuns) {
     EXPECT_FALSE(fs::exists(RunLease::leaseFile("app-store", outputRoot)));
     const RunManifest manifest = sample.manifest();
     EXPECT_EQ(manifest.cells, summary.records);
+}
+
+// A simulator deleted while the run uses it ("Invalid device") fails the
+// device, not its captures: the cells whose pictures nothing replaced keep
+// their earlier records, as with a device that can't be prepared.
+TEST_F(Runner, ASimulatorThatGoesMidRunLeavesTheRestOfItsCellsAsTheyWere) {
+    SampleCopy sample(runtests::iphoneOnly);
+    MatrixFilter filter;
+    filter.locales = {"en-US"};
+    filter.appearances = {Appearance::light};
+    Recorder first;
+    ASSERT_EQ(makeRunner(sample, first).run("app-store", filter).captured(), 6);
+    const RunManifest before = sample.manifest();
+
+    const std::string simulator = sample.bundle().project.devices.at("iphone-6.9").simulator.value_or("");
+    std::string udid;
+    for (const SimulatorDevice& device : sample.simctl.availableDevices())
+        if (device.name == simulator) udid = device.udid;
+    ASSERT_FALSE(udid.empty());
+    const fs::path devices = sample.home() / "Library/Developer/CoreSimulator/Devices";
+    // Put back before the sample shuts its simulators down.
+    struct PutBack {
+        fs::path from, to;
+        ~PutBack() {
+            std::error_code ignored;
+            if (fs::exists(from)) fs::rename(from, to, ignored);
+        }
+    } putBack{sample.home() / ("gone-" + udid), devices / udid};
+
+    Recorder recorder;
+    CaptureRunner runner = makeRunner(sample, recorder);
+    runner.onEvent = [&](const RunEvent& event) {
+        recorder.events.push_back(event);
+        if (event.as<RunEvent::CellFinished>() && recorder.count<RunEvent::CellFinished>() == 1)
+            fs::rename(putBack.to, putBack.from);
+    };
+    const RunSummary summary = runner.run("app-store", filter);
+
+    ASSERT_EQ(summary.records.size(), 1u);
+    EXPECT_EQ(summary.records.front().status, CellRecord::Status::captured);
+    EXPECT_EQ(summary.kept, 5);
+    EXPECT_EQ(summary.failedDevices, std::vector<std::string>{"iphone-6.9"});
+    EXPECT_FALSE(summary.succeeded());
+    const RunManifest after = sample.manifest();
+    ASSERT_EQ(after.cells.size(), 6u);
+    EXPECT_EQ(std::vector<CellRecord>(after.cells.begin() + 1, after.cells.end()),
+              std::vector<CellRecord>(before.cells.begin() + 1, before.cells.end()));
+    const auto* failed = recorder.events.size() > 0 ? recorder.events.back().as<RunEvent::CellAbandoned>() : nullptr;
+    EXPECT_TRUE(failed) << "the cell in flight is abandoned, never finished as failed";
+    EXPECT_EQ(recorder.count<RunEvent::DeviceFailed>(), 1);
+    EXPECT_TRUE(recorder.logged("\u2717 iphone-6.9: The simulator " + simulator + " went away during the run ("))
+        << recorder.all();
 }
 
 // A killed run leaves its work folder of full-size screenshots behind; the
@@ -252,6 +335,40 @@ TEST_F(Runner, CancellingDuringTheSecondCellAbandonsItAndKeepsTheFirstRecord) {
     ASSERT_EQ(manifest.cells.size(), 1u);
     EXPECT_EQ(manifest.cells.front().id, "app-store/en-US/iphone-6.9/light/today");
     EXPECT_FALSE(fs::exists(RunLease::leaseFile("app-store", sample.bundle().outputRoot())));
+}
+
+// A set of many records: a run's journal stays small beside its manifest,
+// yet manifest.json holds the run's records once it has ended, whichever way.
+TEST_F(Runner, TheManifestFileHoldsEveryRecordWhenARunEndsCancelledOrNot) {
+    for (const bool cancelled : {false, true}) {
+        SCOPED_TRACE(cancelled ? "cancelled" : "finished");
+        SampleCopy sample(runtests::iphoneOnly);
+        std::vector<CellRecord> others;
+        for (int i = 0; i < 200; ++i) others.push_back(recordfixtures::record("app-store/other/" + std::to_string(i)));
+        RunManifest::make("app-store", QDateTime::currentDateTimeUtc(), others).write(sample.manifestFile());
+        Recorder recorder;
+        std::stop_source stop;
+        CaptureRunner runner = makeRunner(sample, recorder);
+        runner.onEvent = [&](const RunEvent& event) {
+            recorder.events.push_back(event);
+            if (cancelled && recorder.count<RunEvent::CellStarted>() == 2) stop.request_stop();
+        };
+        MatrixFilter filter = oneCell();
+        if (cancelled) filter.frames.clear();
+
+        if (cancelled)
+            EXPECT_THROW(runner.run("app-store", filter, Cancellation(stop.get_token())), Cancelled);
+        else
+            EXPECT_EQ(runner.run("app-store", filter).captured(), 1);
+
+        EXPECT_FALSE(fs::exists(RunManifest::journalOf(sample.manifestFile())));
+        const RunManifest file = RunManifest::loadWithoutJournal(sample.manifestFile(), "app-store");
+        ASSERT_EQ(file.cells.size(), 201u);
+        EXPECT_EQ(file.cells.back().id, "app-store/en-US/iphone-6.9/light/today");
+        EXPECT_EQ(file.cells.back().status, CellRecord::Status::captured);
+        EXPECT_EQ(std::vector<CellRecord>(file.cells.begin(), file.cells.end() - 1), others);
+        EXPECT_EQ(readWholeFile(sample.manifestFile()), RunManifest::encoded(file));
+    }
 }
 
 // The test app always shows a password field; a flow that never waits for

@@ -7,6 +7,7 @@
 #include "VeltrixKit/Records/RunManifest.h"
 
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 
 #include <filesystem>
@@ -43,8 +44,9 @@ public:
         return "s/" + locale + "/phone/" + std::string(rawValue(appearance)) + "/" + frame;
     }
 
-    // A captured record with a screenshot output; `tree` (when not empty) is
-    // written as its saved accessibility tree.
+    // A captured record with a screenshot output, its picture written when
+    // none is there; `tree` (when not empty) is written as its saved
+    // accessibility tree.
     CellRecord record(const std::string& locale, const std::string& frame, const std::string& tree = "",
                       Appearance appearance = Appearance::light) {
         CellRecord r;
@@ -56,6 +58,13 @@ public:
         r.status = CellRecord::Status::captured;
         const std::string image = "s/" + locale + "/phone/" + std::string(rawValue(appearance)) + "/" + frame + ".png";
         r.outputs = {{.kind = "screenshot", .path = image, .width = 10, .height = 20}};
+        // The picture on disk, as a run leaves it; a test puts its own there first.
+        if (!std::filesystem::exists(output() / image)) {
+            std::filesystem::create_directories((output() / image).parent_path());
+            QImage picture(10, 20, QImage::Format_RGB32);
+            picture.fill(Qt::white);
+            picture.save(QString::fromStdString((output() / image).string()), "PNG");
+        }
         r.capturedAt = QDateTime(QDate(2026, 1, 13), QTime(9, 41), Qt::UTC);
         if (!tree.empty()) {
             r.accessibilityTree = CellRecord::treePath(image);

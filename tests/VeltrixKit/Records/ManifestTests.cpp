@@ -5,6 +5,9 @@
 #include "VeltrixKit/Records/RunManifest.h"
 #include "tests/support/FileSizeLimit.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 
 #include <fcntl.h>
@@ -15,6 +18,7 @@
 #include <atomic>
 #include <cerrno>
 #include <functional>
+#include <set>
 #include <stdexcept>
 #include <thread>
 
@@ -325,6 +329,73 @@ TEST(ManifestWrite, BytesStayAsTheyWere) {
 })");
 }
 
+// A large set's records are written in shares on every core; the file is
+// the one a single writer gives, whatever the count.
+TEST(ManifestWrite, ALargeSetIsTheSameBytesAsOneWriterGives) {
+    for (const std::size_t count : {std::size_t{2047}, std::size_t{2048}, std::size_t{5000}}) {
+        std::vector<CellRecord> records;
+        for (std::size_t i = 0; i < count; ++i) {
+            CellRecord one = record("store/en-US/iphone/light/frame-" + std::to_string(i),
+                                    i % 3 == 0 ? CellRecord::Status::failed : CellRecord::Status::captured);
+            if (i % 3 == 0) one.error = "line\nbreak / \u00e9 " + std::to_string(i);
+            records.push_back(std::move(one));
+        }
+        const RunManifest manifest =
+            RunManifest::make("st\"ore", *ManifestDates::parse("2026-01-13T09:41:00.500Z"), std::move(records));
+        const QByteArray bytes = RunManifest::encoded(manifest);
+        EXPECT_EQ(bytes, json::write(encode(manifest), recordWriteOptions)) << count;
+        EXPECT_EQ(RunManifest::decoded(bytes), manifest) << count;
+    }
+}
+
+// A run's rewrite copies the records it didn't change from the file it read;
+// the bytes are those the writer gives, and text in another form, or of
+// another count, is written anew.
+TEST(ManifestWrite, ARewriteKeepingTheFilesTextIsTheWritersBytes) {
+    std::vector<CellRecord> records;
+    for (int i = 0; i < 40; ++i) records.push_back(record("s/en-US/iphone/light/f" + std::to_string(i)));
+    records[7].error = "a \"quoted\"\nline";
+    const RunManifest read = RunManifest::make("s", *ManifestDates::parse("2026-01-13T09:41:00.500Z"), records);
+    const QByteArray bytes = RunManifest::encoded(read);
+    struct Case {
+        const char* name;
+        std::vector<CellRecord> saved;
+        QByteArray text;
+        std::size_t count;
+    };
+    CellRecord middle = record("s/en-US/iphone/light/f20", CellRecord::Status::failed);
+    middle.error = "changed";
+    const CellRecord added = record("s/en-US/iphone/light/new");
+    const CellRecord first = record("s/en-US/iphone/light/f0", CellRecord::Status::skipped);
+    const CellRecord last = record("s/en-US/iphone/light/f39", CellRecord::Status::unsettled);
+    const std::vector<Case> cases{
+        {"nothing changed", {}, bytes, 40},
+        {"one in the middle", {middle}, bytes, 40},
+        {"one added", {added}, bytes, 40},
+        {"the first, the last and one added", {first, last, added}, bytes, 40},
+        {"text in another form", {middle}, json::write(encode(read), {.pretty = false}), 40},
+        {"text of another count", {middle}, bytes, 39},
+    };
+    for (const Case& c : cases) {
+        RunManifest merged = read;
+        merged.merge(c.saved, *ManifestDates::parse("2026-01-14T10:00:00Z"));
+        std::set<std::string> changed;
+        for (const CellRecord& one : c.saved) changed.insert(one.id);
+        EXPECT_EQ(RunManifest::encodedKeeping(merged, ManifestText{c.text, c.count}, changed),
+                  RunManifest::encoded(merged))
+            << c.name;
+    }
+    // The unchanged records are the file's own text: one a newer writer gave
+    // a key this one doesn't know keeps it.
+    QByteArray annotated = bytes;
+    annotated.replace("\"id\": \"s/en-US/iphone/light/f3\"", "\"id\": \"s/en-US/iphone/light/f3\",\n      \"note\": 1");
+    RunManifest merged = read;
+    merged.merge({middle}, *ManifestDates::parse("2026-01-14T10:00:00Z"));
+    const QByteArray kept = RunManifest::encodedKeeping(merged, ManifestText{annotated, 40}, {middle.id});
+    EXPECT_NE(kept.indexOf("\"note\": 1"), -1);
+    EXPECT_EQ(RunManifest::decoded(kept), merged);
+}
+
 // A run's saves go to the journal beside the manifest; every reader merges
 // them in, and a line a kill cut short is no save.
 TEST(ManifestJournal, ReadersMergeTheSavesInOrderAndPassOverACutLine) {
@@ -359,29 +430,84 @@ TEST(ManifestJournal, ReadersMergeTheSavesInOrderAndPassOverACutLine) {
     EXPECT_FALSE(RunManifest::foldJournal(path(dir.path()) / "t" / "manifest.json", "t"));
 }
 
-TEST(ManifestJournal, ADamagedLineFailsTheReadAndARunSetsTheJournalAside) {
-    QTemporaryDir dir;
-    const fs::path file = RunManifest::url(path(dir.path()), "s");
-    RunManifest::make("s", ManifestDates::now(), {record("a")}).write(file);
-    RunManifest::appendToJournal(file, {record("b")}, ManifestDates::now());
-    QFile journal(QString::fromStdString(RunManifest::journalOf(file).string()));
-    ASSERT_TRUE(journal.open(QIODevice::Append));
-    journal.write("{ not a save\n");
-    journal.close();
-    try {
-        RunManifest::load(file, "s");
-        ADD_FAILURE() << "loaded";
-    } catch (const RecordFileError& error) {
-        EXPECT_TRUE(std::string(error.what())
-                        .starts_with("Could not read " + RunManifest::journalOf(file).string() + ", line 2: "))
-            << error.what();
+// A reader refuses a record or a journal line it can't read, naming its
+// place; a run, and the window, keep every other record, and the run keeps
+// what doesn't read aside, as it stood, before it writes the manifest anew.
+TEST(ManifestJournal, WhatDoesNotReadIsKeptAsideAndEveryOtherRecordStays) {
+    struct Case {
+        const char* name;
+        bool inManifest;      // the damage is in manifest.json, not the journal
+        QByteArray damage;    // a journal line, or "retaken" put in place of a's status
+        const char* refusal;  // what load says
+        const char* named;    // how the run names what it kept aside
+        const char* keptAs;   // the kept file's name begins so
+    };
+    const std::vector<Case> cases{
+        {"a record a newer build wrote",
+         true,
+         {},
+         "cells[0].status: ",
+         "the record a in manifest.json",
+         "manifest.unreadable-"},
+        {"a line that isn't JSON", false, "{ not a save\n", ", line 2: ", "line 2 of manifest.journal",
+         "manifest.journal.unreadable-"},
+        {"a record of a line", false,
+         R"({"cells":[{"id":"x","status":"retaken"}],"schemaVersion":1,"set":"s","updatedAt":"2026-01-13T09:41:00.123Z"})"
+         "\n",
+         ", line 2: ", "the record x in manifest.journal, line 2", "manifest.unreadable-"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const fs::path file = RunManifest::url(path(dir.path()), "s");
+        QByteArray manifest =
+            RunManifest::encoded(RunManifest::make("s", ManifestDates::now(), {record("a"), record("m")}));
+        // Only a's status: the first record's.
+        if (c.inManifest) manifest.replace(manifest.indexOf("\"captured\""), 10, "\"retaken\"");
+        writeFile(file, manifest);
+        RunManifest::appendToJournal(file, {record("b")}, ManifestDates::now());
+        if (!c.damage.isEmpty())
+            writeFile(RunManifest::journalOf(file), readFile(RunManifest::journalOf(file)) + c.damage);
+        RunManifest::appendToJournal(file, {record("c")}, ManifestDates::now());
+        const QByteArray journalBefore = readFile(RunManifest::journalOf(file));
+
+        try {
+            RunManifest::load(file, "s");
+            ADD_FAILURE() << "loaded";
+        } catch (const std::exception& error) {
+            EXPECT_NE(std::string(error.what()).find(c.refusal), std::string::npos) << error.what();
+        }
+        const std::vector<std::string> kept =
+            c.inManifest ? std::vector<std::string>{"m:captured", "b:captured", "c:captured"}
+                         : std::vector<std::string>{"a:captured", "m:captured", "b:captured", "c:captured"};
+        const ReadableManifest read = RunManifest::loadReadable(file, "s");
+        EXPECT_EQ(idsAndStatuses(read.manifest), kept);
+        ASSERT_EQ(read.unreadable.size(), 1u);
+        EXPECT_EQ(read.unreadable.front().named(), c.named);
+        EXPECT_EQ(readFile(RunManifest::journalOf(file)), journalBefore);  // a reader writes nothing
+
+        const OpenedManifest opened = RunManifest::openForRun(file, "s");
+        EXPECT_FALSE(opened.keptAside || opened.journalKeptAside);
+        EXPECT_EQ(idsAndStatuses(opened.manifest), kept);
+        EXPECT_EQ(opened.unreadable, read.unreadable);
+        EXPECT_EQ(RunManifest::load(file, "s"), opened.manifest);
+        EXPECT_FALSE(fs::exists(RunManifest::journalOf(file)));
+        const std::optional<fs::path> aside =
+            read.unreadable.front().wholeLine ? opened.linesKeptAside : opened.recordsKeptAside;
+        ASSERT_TRUE(aside);
+        EXPECT_EQ(aside->parent_path(), file.parent_path());
+        EXPECT_TRUE(aside->filename().string().starts_with(c.keptAs)) << *aside;
+        const QByteArray asideBytes = readFile(*aside);
+        if (read.unreadable.front().wholeLine) {
+            EXPECT_EQ(asideBytes, c.damage);
+        } else {
+            // The records as they stood, in a manifest of their own that a build reading them would take.
+            const QJsonObject held = QJsonDocument::fromJson(asideBytes).object();
+            ASSERT_EQ(held.value("cells").toArray().size(), 1);
+            EXPECT_EQ(held.value("cells").toArray().at(0).toObject().value("status").toString(), "retaken");
+            EXPECT_EQ(held.value("set").toString(), "s");
+        }
     }
-    const OpenedManifest opened = RunManifest::openForRun(file, "s");
-    EXPECT_FALSE(opened.keptAside);
-    ASSERT_TRUE(opened.journalKeptAside);
-    EXPECT_TRUE(opened.journalKeptAside->filename().string().starts_with("manifest.journal.unreadable-"));
-    EXPECT_FALSE(fs::exists(RunManifest::journalOf(file)));
-    EXPECT_EQ(idsAndStatuses(opened.manifest), (std::vector<std::string>{"a:captured"}));
 }
 
 TEST(ManifestJournal, ARunFoldsTheJournalAKilledRunLeftBeforeItsOwn) {

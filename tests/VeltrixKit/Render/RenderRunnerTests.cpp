@@ -6,6 +6,7 @@
 #include "VeltrixKit/Project/Problem.h"
 #include "VeltrixKit/Project/VeltrixError.h"
 #include "VeltrixKit/Records/RecordFiles.h"
+#include "VeltrixKit/Records/RunLease.h"
 #include "VeltrixKit/Records/SetUse.h"
 #include "VeltrixKit/Render/Drawing/PhaseTimes.h"
 #include "VeltrixKit/Render/Runner/OrderedRunner.h"
@@ -231,6 +232,29 @@ TEST(RenderRunner, FailedOutputsAreRecordedAndKeepTheirLastGoodPicture) {
         std::find(f.lines.begin(), f.lines.end(),
                   "    ✗ store.t/en-US/phone/light/02-list.png: No capture for store/en-US/phone/light/list yet."),
         f.lines.end());
+}
+
+// A run replacing a capture writes its record ahead of the picture: while it
+// holds the set, a render says the capture is being captured now, not missing.
+TEST(RenderRunner, ACaptureARunIsReplacingIsBeingCapturedNotMissing) {
+    for (const bool running : {true, false}) {
+        SCOPED_TRACE(running ? "a run holds the set" : "a killed run left the record");
+        RenderFixture f;
+        std::vector<CellRecord> cells =
+            RunManifest::load(RunManifest::url(f.root / "captures", "store"), "store").cells;
+        cells[1].status = CellRecord::Status::failed;  // en-US light list
+        cells[1].outputs.clear();
+        cells[1].error = std::string(CellRecord::interruptedSentence);
+        RunManifest::make("store", QDateTime::currentDateTimeUtc(), cells)
+            .write(RunManifest::url(f.root / "captures", "store"));
+        std::optional<RunLease> lease;
+        if (running) lease = RunLease::take("store", f.root / "captures");
+        const RenderSummary summary = f.render();
+        EXPECT_EQ(summary.records.at(1).error,
+                  running ? "Render failed: store/en-US/phone/light/list is being captured now; try again when it's "
+                            "finished."
+                          : "No capture for store/en-US/phone/light/list yet.");
+    }
 }
 
 // The last good picture a failed output keeps is named by its record, so it
@@ -624,6 +648,12 @@ TEST(RenderRunner, ACapturePictureOutsideTheOutputFolderIsSaidToBe) {
               "isn't a plain file inside the output folder");
 }
 
+RenderManifest::Record recordOf(const RenderManifest& manifest, const std::string& id) {
+    const auto found = std::find_if(manifest.frames.begin(), manifest.frames.end(),
+                                    [&](const RenderManifest::Record& r) { return r.id == id; });
+    return found == manifest.frames.end() ? RenderManifest::Record{} : *found;
+}
+
 TEST(RenderRunner, InjectedFailuresLeaveTheStatesTheNextRenderCompletes) {
     for (const std::string step : {"write store.t/en-US/phone/dark/02-list.png", "interim",
                                    "move store.t/en-US/phone/dark/02-list.png", "final"}) {
@@ -640,14 +670,16 @@ TEST(RenderRunner, InjectedFailuresLeaveTheStatesTheNextRenderCompletes) {
         };
         f.lines.clear();
         if (step.rfind("move", 0) == 0 || step.rfind("write", 0) == 0) {
+            // As a full disk would: the new picture never replaced the old one,
+            // so the output keeps its earlier record and the render tells the failure.
+            const RenderManifest::Record earlier =
+                recordOf(RenderManifest::decoded(before), "store/en-US/phone/dark/list");
             const RenderSummary summary = runner.run("store", {});
-            EXPECT_EQ(summary.failed(), 1);
+            EXPECT_EQ(summary.failed(), 0);
+            EXPECT_EQ(summary.kept, 1);
+            EXPECT_EQ(summary.rendered(), 11);
             EXPECT_EQ(bytes(f.framed() / "en-US/phone/dark/02-list.png"), oldPicture);
-            const auto failed = std::find_if(summary.records.begin(), summary.records.end(),
-                                             [](const auto& r) { return r.status == Status::failed; });
-            EXPECT_EQ(failed->error, "injected");
-            // The size is of a picture that was written; a move that fails keeps it.
-            EXPECT_EQ(failed->width, step.rfind("move", 0) == 0 ? std::optional<int>(90) : std::nullopt);
+            EXPECT_EQ(recordOf(f.manifest(), earlier.id), earlier);
             EXPECT_EQ(
                 std::count(f.lines.begin(), f.lines.end(), "    ✗ store.t/en-US/phone/dark/02-list.png: injected"), 1);
             EXPECT_EQ(std::count(f.lines.begin(), f.lines.end(), "    ✓ store.t/en-US/phone/dark/02-list.png"), 0);

@@ -141,6 +141,27 @@ TEST_F(RunControllerResults, AnUnreadableManifestKeepsTheCellsUntilItIsRepaired)
     EXPECT_FALSE(controller.runError());
 }
 
+// A record a newer build wrote is the only one the window can't show; the
+// others show as the run that keeps them will.
+TEST_F(RunControllerResults, ARecordThisBuildCannotReadLeavesTheOthersShown) {
+    writeManifest({saved(today), saved(garden)});
+    QByteArray bytes = readWholeFile(manifestFile());
+    bytes.replace(bytes.lastIndexOf("\"captured\""), 10, "\"retaken\"");
+    writeAtomically(manifestFile(), bytes);
+    reload();
+    EXPECT_EQ(stateOf(today).status(), S::captured);
+    EXPECT_EQ(stateOf(garden), CellState());
+    EXPECT_EQ(controller.runProblem(), RunProblem::unreadableResults);
+    EXPECT_EQ(controller.runError(), "This version can't read the record " + garden.id() +
+                                         " in manifest.json; the next run keeps it aside and every other record as "
+                                         "it is.");
+
+    writeManifest({saved(today), saved(garden)});
+    reload();
+    EXPECT_FALSE(controller.runError());
+    EXPECT_EQ(stateOf(garden).status(), S::captured);
+}
+
 TEST_F(RunControllerResults, AFailureScreenshotOutsideTheOutputFolderOrMissingIsDropped) {
     touch(folder() / "x.png");
     touch(outputRoot() / "store/inside.png");

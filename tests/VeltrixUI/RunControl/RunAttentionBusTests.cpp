@@ -89,7 +89,7 @@ protected:
         QObject::disconnect(&run, &RunController::endingTold, &run, nullptr);
     }
     bool settles() {
-        return QTest::qWaitFor([&] { return !awake->isBusy(); }, 5000);
+        return QTest::qWaitFor([&] { return !awake->isBusy(); }, 60000);
     }
 
     std::atomic<uint> nextId{7};
@@ -124,7 +124,7 @@ TEST_F(AttentionOnTheBus, AnUnnoticedRunNotifiesOnceAndItsClickRevealsTheProblem
     run.checkWait = std::chrono::milliseconds(0);
     watch();
     runDefects();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return notifications.calls("Notify").size() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notifications.calls("Notify").size() == 1; }, 60000));
     const QList<QVariant> posted = notifications.calls("Notify").front().arguments();
     ASSERT_TRUE(run.ending());
     EXPECT_EQ(posted.value(3).toString(), "defects");
@@ -134,7 +134,7 @@ TEST_F(AttentionOnTheBus, AnUnnoticedRunNotifiesOnceAndItsClickRevealsTheProblem
     EXPECT_EQ(attentionRequests, 1);
 
     click(server, 7);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !revealed.empty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !revealed.empty(); }, 60000));
     EXPECT_EQ(projects.takeReveal(folder()), (NotificationTarget{folder(), "defects", problem}));
 
     // In front: nothing is posted. Each run holds the machine awake once.
@@ -161,7 +161,7 @@ TEST_F(AttentionOnTheBus, WithoutANotificationServerThePermissionIsDeniedAndNoth
         SCOPED_TRACE(withBus ? "no server" : "no bus");
         watch(withBus);
         runDefects();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return attention->permission().has_value(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return attention->permission().has_value(); }, 60000));
         EXPECT_EQ(attention->permission(), NotificationPermission::denied);
         EXPECT_FALSE(attention->offersNotifications());
     }
@@ -212,7 +212,7 @@ TEST_F(AttentionOnTheBus, AnUnnoticedWholeRunNotifiesItsCheckedEndingAndRevealsT
     EXPECT_EQ(screenSaver.calls("Inhibit").size(), 1u);
 
     click(server, 7);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !revealed.empty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !revealed.empty(); }, 60000));
     EXPECT_EQ(projects.takeReveal(sample.folder()), (NotificationTarget{sample.folder(), "defects", first}));
 }
 

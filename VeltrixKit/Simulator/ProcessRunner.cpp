@@ -65,7 +65,8 @@ ProcessResult ProcessRunner::checked(const std::string& executable, const std::v
     ProcessResult result = run(executable, arguments, environment, cancellation);
     if (result.exitCode != 0)
         throw VeltrixError::commandFailed(commandLine(executable, arguments), result.exitCode,
-                                          std::string(text::trimmedOfWhiteSpace(result.stderrText())));
+                                          std::string(text::trimmedOfWhiteSpace(result.stderrText())),
+                                          result.signalled);
     return result;
 }
 
@@ -97,6 +98,7 @@ ProcessResult SystemProcessRunner::run(const std::string& executable, const std:
         if (::waitid(static_cast<idtype_t>(P_PIDFD), static_cast<id_t>(pidfd.get()), &info, WEXITED) != 0) return;
         exited = true;
         result.exitCode = info.si_status;
+        result.signalled = info.si_code == CLD_KILLED || info.si_code == CLD_DUMPED;
     };
 
     while (!(exited && !outOpen && !errOpen)) {

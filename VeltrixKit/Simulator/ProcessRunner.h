@@ -19,6 +19,7 @@ struct ProcessResult {
     std::int32_t exitCode = 0;  // the exit status, or the number of the signal that ended the program
     std::string stdout;         // bytes, as written
     std::string stderr;
+    bool signalled = false;  // a signal ended the program
 
     // UTF-8 views; invalid sequences become U+FFFD, nothing is trimmed.
     std::string stdoutText() const;

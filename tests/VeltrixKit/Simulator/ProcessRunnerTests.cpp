@@ -89,7 +89,30 @@ TEST(ProcessRunner, MissingProgramThrowsTheLaunchError) {
     EXPECT_THROW(runner.checked("/nonexistent/tool", {}), LaunchError);
 }
 
-TEST(ProcessRunner, ExitBySignalGivesTheSignalNumber) { EXPECT_EQ(sh("kill -9 $$").exitCode, 9); }
+// A signal's end gives its number and says so, apart from an exit with that number.
+TEST(ProcessRunner, ExitBySignalGivesTheSignalNumber) {
+    struct Case {
+        std::string script;
+        bool signalled;
+        std::string said;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"kill -9 $$", true, "`/bin/sh -c kill -9 $$` was killed by signal 9 (SIGKILL)"},
+             {"kill -15 $$", true, "`/bin/sh -c kill -15 $$` was killed by signal 15 (SIGTERM)"},
+             {"exit 9", false, "`/bin/sh -c exit 9` exited 9"},
+         }) {
+        SCOPED_TRACE(c.script);
+        const ProcessResult result = sh(c.script);
+        EXPECT_EQ(result.exitCode, c.script == "kill -15 $$" ? 15 : 9);
+        EXPECT_EQ(result.signalled, c.signalled);
+        try {
+            SystemProcessRunner().checked("/bin/sh", {"-c", c.script});
+            ADD_FAILURE() << "no error";
+        } catch (const VeltrixError& error) {
+            EXPECT_EQ(error.description(), c.said);
+        }
+    }
+}
 
 TEST(ProcessRunner, InvalidUtf8BecomesReplacementCharacters) {
     auto result = sh("printf 'a\\377b'");

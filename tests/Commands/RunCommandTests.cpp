@@ -2,6 +2,7 @@
 // the stand-in simulator: the whole sample (then framed by `veltrix render`),
 // and a run killed mid-cell that a second run completes.
 
+#include "Commands/DeviceResolution.h"
 #include "Commands/RunCommand.h"
 #include "VeltrixKit/Capture/SetClaim.h"
 #include "VeltrixKit/Core/Digest.h"
@@ -538,6 +539,35 @@ TEST_F(RunCommandStandIn, ASignalDuringTheLastCellEndsTheRunAs130) {
         EXPECT_EQ(captured, c.records) << said;
         EXPECT_FALSE(RunLease::isHeld("app-store", sample.bundle().outputRoot()));
     }
+}
+
+// A hung simulator tool neither hangs the run nor keeps it silent: the run
+// says it is still waiting, ends the tool past its bound, fails the cell with
+// a sentence naming the tool, and finishes. Only the screenshots' bound is
+// short here, so no other call can outlast its own.
+TEST_F(RunCommandStandIn, AHungToolIsToldOfEndedAndFailsItsCell) {
+    SampleCopy sample(runtests::iphoneOnly);
+    auto runner = std::make_shared<SystemProcessRunner>();
+    runner->bound = [](const std::string& executable, const std::vector<std::string>& arguments) {
+        if (std::find(arguments.begin(), arguments.end(), "screenshot") == arguments.end())
+            return standardToolBound(executable, arguments);
+        return ToolBound{std::chrono::milliseconds(20), std::chrono::milliseconds(400)};
+    };
+    const std::shared_ptr<ProcessRunner> previous = std::exchange(commandRunner(), runner);
+    qputenv("LUMENO_STANDIN_STOP_AT", "screenshot");
+    const auto result = testing::runVeltrix(
+        {"run", "-p", sample.folder().string(), "--frame", "today", "--locale", "en-US", "--appearance", "light"});
+    qunsetenv("LUMENO_STANDIN_STOP_AT");
+    commandRunner() = previous;
+
+    EXPECT_EQ(result.status, 1) << result.err;
+    EXPECT_NE(result.err.find("\nStill waiting for `xcrun simctl io … screenshot` after "), std::string::npos)
+        << result.err;
+    EXPECT_NE(result.err.find("`xcrun simctl io … screenshot` didn't finish within 400 ms, so it was ended."),
+              std::string::npos)
+        << result.err;
+    EXPECT_NE(result.err.find("0 captured, 0 unsettled, 1 failed. Manifest: "), std::string::npos) << result.err;
+    EXPECT_FALSE(runner->onWaiting) << "the command's lines outlived it";
 }
 
 // A second signal while the first is being handled ends the process at once.

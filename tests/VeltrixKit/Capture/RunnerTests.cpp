@@ -242,6 +242,34 @@ TEST_F(Runner, ARunClearsTheWorkFolderOfAKilledRun) {
     EXPECT_EQ(left, (std::set<std::string>{live, other, digits, digits + ".bak", "veltrix-notes"}));
 }
 
+// A simulator tool that hangs is ended past its bound: the run says while it
+// waits, the cell fails with a sentence naming the tool, and the run ends.
+// Only the screenshots get a short bound, so nothing else can outlast one.
+TEST_F(Runner, AHungScreenshotFailsItsCellNamingTheTool) {
+    SampleCopy sample(runtests::iphoneOnly);
+    sample.runner->bound = [](const std::string& executable, const std::vector<std::string>& arguments) {
+        if (std::find(arguments.begin(), arguments.end(), "screenshot") == arguments.end())
+            return standardToolBound(executable, arguments);
+        return ToolBound{std::chrono::milliseconds(20), std::chrono::milliseconds(400)};
+    };
+    Recorder recorder;
+    sample.runner->onWaiting = [&recorder](const std::string& line) { recorder.lines.push_back(line); };
+    qputenv("LUMENO_STANDIN_STOP_AT", "screenshot");
+    MatrixFilter filter = oneCell();
+    filter.locales = {"en-US"};
+    const RunSummary summary = makeRunner(sample, recorder).run("app-store", filter);
+    qunsetenv("LUMENO_STANDIN_STOP_AT");
+
+    ASSERT_EQ(summary.records.size(), 1u);
+    const CellRecord& record = summary.records.front();
+    EXPECT_EQ(record.status, CellRecord::Status::failed);
+    EXPECT_EQ(record.error, "`xcrun simctl io … screenshot` didn't finish within 400 ms, so it was ended.");
+    // The tool that would take the evidence is the one that hung.
+    EXPECT_FALSE(record.failureScreenshot);
+    EXPECT_TRUE(recorder.logged("Still waiting for `xcrun simctl io … screenshot` after ")) << recorder.all();
+    EXPECT_EQ(sample.manifest().cells, summary.records);
+}
+
 TEST_F(Runner, CancellingDuringTheSecondCellAbandonsItAndKeepsTheFirstRecord) {
     SampleCopy sample(runtests::iphoneOnly);
     Recorder recorder;

@@ -88,7 +88,7 @@ std::string toolName(const std::string& executable, const std::vector<std::strin
     int words = 0;
     for (const std::string& argument : arguments) {
         // Bundle identifiers, paths and links begin the values.
-        if (words == 3 || argument.find_first_of("./") != std::string::npos) break;
+        if (words == 4 || argument.find_first_of("./") != std::string::npos) break;
         if (!isWord(argument)) {
             elided = true;
             continue;

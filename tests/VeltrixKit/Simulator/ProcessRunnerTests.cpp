@@ -225,6 +225,10 @@ TEST(ToolBounds, FitTheKindOfCall) {
          {30s, 2min},
          "axe touch"},
         {"/usr/bin/xcrun", {"simctl", "bootstatus", "U1", "-b"}, {60s, 10min}, "xcrun simctl bootstatus"},
+        {"/usr/bin/xcrun",
+         {"simctl", "spawn", "U1", "launchctl", "list"},
+         {30s, 2min},
+         "xcrun simctl spawn … launchctl list"},
         {"/usr/bin/ditto", {(folder / "state").string(), (folder / "copy").string()}, {30s, 5min}, "ditto"},
         {"/usr/bin/ditto", {(folder / "none").string(), (folder / "copy").string()}, {30s, 2min}, "ditto"},
     };

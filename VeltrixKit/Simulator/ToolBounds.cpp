@@ -72,10 +72,6 @@ bool isWord(std::string_view argument) {
 ToolBound standardToolBound(const std::string& executable, const std::vector<std::string>& arguments) {
     const std::string tool = fs::path(executable).filename().string();
     if (tool == "ditto" && !arguments.empty()) return copying(arguments.front());
-    if (tool == "unzip") {
-        for (const std::string& argument : arguments)
-            if (!argument.starts_with("-")) return copying(argument);
-    }
     if (tool == "xcrun" && arguments.size() >= 2 && arguments[0] == "simctl") return simulatorBound(arguments[1]);
     if (tool == "xcrun") return building;  // the compiler, xcodebuild
     if (tool == "xcode-select" || tool == "axe" || tool == "codesign") return quick;

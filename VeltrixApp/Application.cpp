@@ -2,6 +2,7 @@
 
 #include "VeltrixApp/ApplicationDelegate.h"
 #include "VeltrixApp/SingleInstance.h"
+#include "VeltrixKit/Core/Sentence.h"
 #include "VeltrixPlatform/AppBundle.h"
 #include "VeltrixUI/RunControl/Views/RunAnnouncer.h"
 #include "VeltrixUI/Support/AppIcon.h"
@@ -56,6 +57,7 @@ int VeltrixApplication::main(int argc, char** argv) {
     const QStringList folders = folderArguments(argc, argv);
     ui::LargeBlocks::returnToTheSystemWhenFreed();
     QApplication app(argc, argv);
+    keepLibraryTextEnglish();
     QApplication::setApplicationName("Veltrix");
     QApplication::setOrganizationName("Veltrix");
     QApplication::setApplicationVersion(VELTRIX_VERSION_TEXT);

@@ -2,6 +2,7 @@
 
 #include "Commands/CommandEnvironment.h"
 #include "Commands/Veltrix.h"
+#include "VeltrixKit/Core/Sentence.h"
 #include "VeltrixPlatform/UsageSetup.h"
 
 #include <QCoreApplication>
@@ -69,6 +70,7 @@ int runCommandLine(int argc, char** argv, const std::vector<std::string>& argume
     std::unique_ptr<QCoreApplication> application =
         draws ? std::make_unique<QGuiApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
     QCoreApplication& app = *application;
+    keepLibraryTextEnglish();
 
     // The build's usage reporter and the application's own defaults domain.
     const UsageSetup& usage = UsageSetup::shared();

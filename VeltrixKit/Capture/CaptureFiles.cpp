@@ -1,5 +1,6 @@
 #include "VeltrixKit/Capture/AXeDriver.h"
 #include "VeltrixKit/Capture/AccessibilitySnapshot.h"
+#include "VeltrixKit/Capture/CaptureFailure.h"
 #include "VeltrixKit/Capture/CaptureRunner.h"
 #include "VeltrixKit/Core/SafePaths.h"
 #include "VeltrixKit/Records/CellRecord.h"
@@ -126,7 +127,12 @@ Environment CaptureRunner::launchEnvironment(const LaunchStep& step, const std::
         AppClock::library(simctl.runner(), clockLibraryCache, cancellation);
     Environment environment(step.environment.begin(), step.environment.end());
     for (const auto& [name, value] : package.environment()) environment.emplace(name, value);
-    return clock ? clock->environment(std::move(environment)) : environment;
+    if (!clock) return environment;
+    // The record will say the clock was set, so a launch without it is no capture.
+    const QDateTime now = QDateTime::currentDateTime();
+    const QTimeZone zone = QTimeZone::systemTimeZone();
+    if (!clock->start(now, zone)) throw CaptureFailure(clock->noStartSentence());
+    return clock->environment(std::move(environment), now, zone);
 }
 
 void CaptureRunner::perform(const FlowStep& step, const Cell& cell, const std::string& udid,

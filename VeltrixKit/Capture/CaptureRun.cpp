@@ -8,7 +8,6 @@
 #include "VeltrixKit/Core/Json.h"
 #include "VeltrixKit/Core/ManifestDates.h"
 #include "VeltrixKit/Core/ProcessFolder.h"
-#include "VeltrixKit/Core/UserLocale.h"
 #include "VeltrixKit/Project/ProjectFolderGone.h"
 #include "VeltrixKit/Records/ClockNote.h"
 #include "VeltrixKit/Records/RecordFiles.h"
@@ -34,9 +33,10 @@ namespace fs = std::filesystem;
 
 constexpr const char* warningSign = "\u26A0\uFE0E";
 
-// The note's moment as the user reads dates: the month abbreviated, the time short.
+// The note's moment in the machine's time, the month abbreviated and the time
+// short, in English as the sentence around it is on every machine.
 std::string localMoment(const QDateTime& moment) {
-    const QLocale locale = userLocale();
+    const QLocale locale(QLocale::English, QLocale::UnitedStates);
     QString dateFormat = locale.dateFormat(QLocale::LongFormat);
     // The long form without its weekday and with the month's short name.
     for (const QString& weekday :

@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 
 namespace veltrix {
 
@@ -24,6 +25,11 @@ struct ClockPlan {
     Environment environment(Environment merging) const;
     // The same with the moment and zone given, for tests and the recorder.
     Environment environment(Environment merging, const QDateTime& now, const QTimeZone& timeZone) const;
+    // The start a launch at `now` gets, or nothing when the plan gives none.
+    std::optional<QDateTime> start(const QDateTime& now, const QTimeZone& timeZone) const;
+    // Why the plan gives no start, in a sentence: a capture fails with it
+    // rather than pass off the real clock as the one set.
+    std::string noStartSentence() const;
 
     bool operator==(const ClockPlan&) const = default;
 };

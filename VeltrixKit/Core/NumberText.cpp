@@ -12,4 +12,15 @@ std::string fixedText(double value, int decimals) {
     return std::string(digits, end);
 }
 
+std::string groupedNumber(long long value) {
+    const std::string digits = std::to_string(value);
+    const std::size_t first = value < 0 ? 1 : 0;
+    std::string out = digits.substr(0, first);
+    for (std::size_t i = first; i < digits.size(); ++i) {
+        if (i > first && (digits.size() - i) % 3 == 0) out += ',';
+        out += digits[i];
+    }
+    return out;
+}
+
 }  // namespace veltrix

@@ -9,4 +9,8 @@ namespace veltrix {
 // `decimals` places after the point, rounded; "inf", "-inf" and "nan" as such.
 std::string fixedText(double value, int decimals);
 
+// A whole number with English grouping, "2,868", on every machine: the
+// sentences are English, and some are kept in files.
+std::string groupedNumber(long long value);
+
 }  // namespace veltrix

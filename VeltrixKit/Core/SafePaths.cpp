@@ -190,8 +190,16 @@ bool PathsBelow::folder(const std::string& relative) {
     return inside;
 }
 
-int openLockFile(const fs::path& file, int mode) {
-    return ::open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, static_cast<mode_t>(mode));
+int openLockFile(const fs::path& file, LockFileMaking making) {
+    constexpr int flags = O_NOFOLLOW | O_CLOEXEC;
+    const int create = making == LockFileMaking::create ? O_CREAT : 0;
+    const int descriptor = ::open(file.c_str(), O_RDWR | create | flags, 0666);
+    if (descriptor >= 0 || (errno != EACCES && errno != EROFS)) return descriptor;
+    const int refused = errno;
+    const int reading = ::open(file.c_str(), O_RDONLY | flags);
+    // A file that isn't there to read was refused its making: that is the reason.
+    if (reading < 0 && errno == ENOENT) errno = refused;
+    return reading;
 }
 
 int flockRetrying(int descriptor, int operation) {

@@ -90,9 +90,14 @@ private:
     std::unordered_map<std::string, bool> folders_;
 };
 
-// Opens (creating with `mode`) a lock file without following a symbolic
-// link, close-on-exec; -1 with errno set on failure.
-int openLockFile(const std::filesystem::path& file, int mode);
+// Whether a missing lock file is made.
+enum class LockFileMaking { create, existingOnly };
+// Opens a lock file without following a symbolic link, close-on-exec; -1
+// with errno set on failure. A new one takes the mode the umask leaves, as
+// every other file does, so the users of a shared project share its locks.
+// One this user may not write (another's, made under a tighter umask) is
+// opened for reading: flock takes either lock on any open descriptor.
+int openLockFile(const std::filesystem::path& file, LockFileMaking making = LockFileMaking::create);
 // flock, repeated while interrupted; 0 or -1 with errno set.
 int flockRetrying(int descriptor, int operation);
 // Unlocks (retrying on interruption) and closes; ignores errors.

@@ -1,5 +1,7 @@
 #include "VeltrixKit/Core/Sentence.h"
 
+#include <clocale>
+
 namespace veltrix {
 
 std::string sentence(std::string text) {
@@ -8,6 +10,11 @@ std::string sentence(std::string text) {
     if (last == '.' || last == '!' || last == '?' || text.ends_with("\u2026")) return text;
     text += '.';
     return text;
+}
+
+void keepLibraryTextEnglish() {
+    std::setlocale(LC_MESSAGES, "C");
+    std::setlocale(LC_NUMERIC, "C");
 }
 
 }  // namespace veltrix

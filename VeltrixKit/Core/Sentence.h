@@ -10,4 +10,10 @@ namespace veltrix {
 // "?" or "…"; empty text stays empty.
 std::string sentence(std::string text);
 
+// The C library's messages ("Permission denied" from a failed call) and its
+// number formats as English, whatever locale the environment names and the
+// application object took on: they end up in the program's sentences, and
+// some of those in files. Character handling keeps the environment's.
+void keepLibraryTextEnglish();
+
 }  // namespace veltrix

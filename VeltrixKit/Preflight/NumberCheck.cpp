@@ -66,20 +66,6 @@ std::optional<double> readNumber(icu::UnicodeString digits, const icu::UnicodeSt
     return value;
 }
 
-// The locale numbers are written in for this process: LC_ALL, then
-// LC_NUMERIC, then LANG, as the C library resolves it.
-icu::Locale userLocale() {
-    for (const char* name : {"LC_ALL", "LC_NUMERIC", "LANG"}) {
-        const char* value = std::getenv(name);
-        if (!value || !*value) continue;
-        std::string id(value);
-        if (const auto cut = id.find_first_of(".@"); cut != std::string::npos) id.resize(cut);
-        if (id.empty() || id == "C" || id == "POSIX") return icu::Locale("en_US_POSIX");
-        return icu::Locale(id.c_str());
-    }
-    return icu::Locale("en_US_POSIX");
-}
-
 void appendMatches(std::vector<TextFinding>& out, TextChecker::AllowedRanges& allowed, const TextPattern& pattern,
                    const icu::UnicodeString& text, const std::string& sentence) {
     for (const TextMatch& match : pattern.matches(text)) {
@@ -201,7 +187,8 @@ bool NumberCheck::isNegative(const TextRange& range, const icu::UnicodeString& t
 
 std::string NumberCheck::format(double value) {
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::NumberFormat> formatter(icu::NumberFormat::createInstance(userLocale(), status));
+    // English as the finding's sentence is, whatever the machine's locale.
+    std::unique_ptr<icu::NumberFormat> formatter(icu::NumberFormat::createInstance(icu::Locale::getUS(), status));
     if (U_FAILURE(status) || !formatter) {
         char buffer[64];
         const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);

@@ -31,8 +31,8 @@ struct NumberCheck {
     // A hyphen-minus after a digit (and spaces) is a dash between two
     // numbers, never a sign.
     static bool isNegative(const TextRange& range, const icu::UnicodeString& text);
-    // A bound for a sentence, in the user's own locale (not the capture's),
-    // without grouping.
+    // A bound for a sentence, in English as the sentence is on every machine
+    // (not the capture's locale), without grouping.
     static std::string format(double value);
     // The whole number written in a capture group: an optional sign, then
     // ASCII digits; nothing for a group that took no part or is empty.

@@ -153,7 +153,7 @@ bool isLanguageCode(std::string_view code) {
 
 bool isLanguageTag(std::string_view locale) {
     static const QRegularExpression shape(
-        QStringLiteral("^(?:[A-Za-z]{2,3}|[A-Za-z]{5,8})(?:-[A-Za-z]{4})?(?:-(?:[A-Za-z]{2}|[0-9]{3}))?$"));
+        QStringLiteral("^(?:[A-Za-z]{2,3}|[A-Za-z]{5,8})(?:[-_][A-Za-z]{4})?(?:[-_](?:[A-Za-z]{2}|[0-9]{3}))?$"));
     if (!shape.match(QString::fromLatin1(locale.data(), static_cast<qsizetype>(locale.size()))).hasMatch())
         return false;
     const LocaleParts parts = parseLocale(locale);

@@ -60,8 +60,8 @@ LocaleParts parseLocale(std::string_view identifier);
 bool isLanguageCode(std::string_view code);
 // Whether a set's locale reads as a language tag of the shape the store's
 // locales have: an ISO 639 language, an optional script and an optional
-// region, joined by "-", each subtag of bounded length (so its folder name
-// stays short).
+// region, joined by "-" or "_" (en-US, en_US), each subtag of bounded length
+// (so its folder name stays short).
 bool isLanguageTag(std::string_view locale);
 
 namespace LocaleArguments {

@@ -3,6 +3,7 @@
 #include "VeltrixKit/Core/Text.h"
 
 #include <algorithm>
+#include <iterator>
 #include <unordered_set>
 
 namespace veltrix {
@@ -56,15 +57,19 @@ std::size_t longestSetName(const std::vector<std::string>& templateNames) {
     return longest;
 }
 
+std::size_t longestDeviceKey() { return room(std::string_view("-NN-x.png").size()); }
+
 std::size_t longestFrameName(int position, const std::vector<std::string>& deviceKeys) {
     const std::size_t number = std::max<std::size_t>(2, std::to_string(std::max(position, 1)).size());
     // "NN-<frame>.accessibility.json" set aside by a save, and "<device>-NN-<frame>.png" in an export.
     std::size_t longest = room(asideName + number + 1 + std::string_view(".accessibility.json").size());
-    if (!deviceKeys.empty()) longest = std::min(longest, room(longestOf(deviceKeys) + 1 + number + 1 + 4));
+    // A device key too long of its own is refused at the device; it would leave no frame any room.
+    std::vector<std::string> fitting;
+    std::copy_if(deviceKeys.begin(), deviceKeys.end(), std::back_inserter(fitting),
+                 [](const std::string& key) { return key.size() <= longestDeviceKey(); });
+    if (!fitting.empty()) longest = std::min(longest, room(longestOf(fitting) + 1 + number + 1 + 4));
     return longest;
 }
-
-std::size_t longestDeviceKey() { return room(std::string_view("-NN-x.png").size()); }
 
 std::size_t longestTemplateName(const std::vector<std::string>& setNames) {
     // "<template>.json" kept by a save as ".lumeno-before-<UUID>-<template>.json" until it ends.

@@ -30,7 +30,8 @@ inline constexpr std::size_t longestFileName = 255;
 // A set: its folder, its lock files, and "<set>.<template>" for each template.
 std::size_t longestSetName(const std::vector<std::string>& templateNames);
 // A frame at this position of its set (1, 2, ...): "NN-<frame>.png", its
-// ".accessibility.json" tree, and "<device>-NN-<frame>.png" in an export.
+// ".accessibility.json" tree, and "<device>-NN-<frame>.png" in an export
+// (for the device keys within longestDeviceKey()).
 std::size_t longestFrameName(int position, const std::vector<std::string>& deviceKeys);
 // A device slot key: its folder, and "<device>-NN-<frame>.png" in an export.
 std::size_t longestDeviceKey();

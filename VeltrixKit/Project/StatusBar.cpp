@@ -2,6 +2,7 @@
 
 #include "VeltrixKit/Core/JsonCoding.h"
 #include "VeltrixKit/Core/Text.h"
+#include "VeltrixKit/Core/WallClock.h"
 #include "VeltrixKit/Project/Problem.h"
 
 #include <QDate>
@@ -42,10 +43,9 @@ std::optional<std::string> StatusBar::timeValue(std::string_view time, const std
     // rolling over into a moment nobody wrote.
     const QDate day(static_cast<int>(d[0]), static_cast<int>(d[1]), static_cast<int>(d[2]));
     const QTime clock(static_cast<int>(t[0]), static_cast<int>(t[1]), 0);
-    if (!day.isValid() || !clock.isValid() || !timeZone.isValid()) return std::nullopt;
-    const QDateTime local(day, clock, timeZone);
-    if (!local.isValid()) return std::nullopt;
-    const QDateTime utc = local.toUTC();
+    const std::optional<QDateTime> local = wallClockMoment(day, clock, timeZone);
+    if (!local) return std::nullopt;
+    const QDateTime utc = local->toUTC();
     const QDate ud = utc.date();
     const QTime ut = utc.time();
     // Built by hand so no locale can change the digits.

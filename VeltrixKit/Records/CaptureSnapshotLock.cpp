@@ -23,7 +23,7 @@ fs::path lockFile(std::string_view set, const fs::path& outputRoot) {
 }
 
 int acquire(const fs::path& lockFile, int operation) {
-    const int descriptor = openLockFile(lockFile, 0600);
+    const int descriptor = openLockFile(lockFile);
     if (descriptor < 0) {
         const int code = errno != 0 ? errno : EIO;
         throw std::system_error(code, std::generic_category(), "Could not open " + lockFile.string());

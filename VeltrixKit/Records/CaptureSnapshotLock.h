@@ -51,7 +51,7 @@ namespace CaptureSnapshotAccess {
 // Throws CaptureLockError or std::filesystem::filesystem_error.
 std::filesystem::path lockFile(std::string_view set, const std::filesystem::path& outputRoot);
 
-// Opens the lock file (mode 0600, never through a symbolic link) and applies
+// Opens the lock file (as openLockFile does, never through a symbolic link) and applies
 // the flock operation; answers the descriptor that holds the lock. Throws
 // CaptureLockError or std::system_error; no descriptor stays open then.
 int acquire(const std::filesystem::path& lockFile, int operation);

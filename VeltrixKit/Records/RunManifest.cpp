@@ -89,7 +89,7 @@ ManifestLock::ManifestLock(const fs::path& outputRoot, std::string_view set) {
     fs::create_directories(outputRoot / ".lumeno", ignored);
     // Without a lock file the body still runs; the atomic write keeps the
     // file whole, only concurrent merges may then lose a record.
-    descriptor_ = openLockFile(lockFile(outputRoot, set), 0644);
+    descriptor_ = openLockFile(lockFile(outputRoot, set));
     if (descriptor_ >= 0) locked_ = flockRetrying(descriptor_, LOCK_EX) == 0;
 }
 

@@ -1,11 +1,16 @@
 #include "VeltrixKit/Records/SetUse.h"
 
+#include "VeltrixKit/Core/FolderOwner.h"
 #include "VeltrixKit/Core/SafePaths.h"
+#include "VeltrixKit/Core/Text.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <string>
+#include <system_error>
 #include <utility>
 
 namespace veltrix {
@@ -14,13 +19,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The lock file opened, or -1; .lumeno is made on the way, never followed as a link.
-int openUse(SetUse::Work work, std::string_view set, const fs::path& outputRoot) {
-    const fs::path file = SetUse::lockFile(work, set, outputRoot);
+// The lock file opened, or -1 with why not as the end of a sentence (empty
+// on a read-only disk, where nothing moves the captures either); .lumeno is
+// made on the way, never followed as a link.
+int openUse(const fs::path& file, std::string& why) {
     std::error_code error;
     fs::create_directories(file.parent_path(), error);
-    if (error || fs::is_symlink(fs::symlink_status(file.parent_path(), error))) return -1;
-    return openLockFile(file, 0600);
+    if (fs::is_symlink(fs::symlink_status(file.parent_path(), error))) {
+        why = ".lumeno is a symbolic link";
+        return -1;
+    }
+    const int descriptor = openLockFile(file);
+    if (descriptor < 0 && errno != EROFS) why = text::firstLetterLowered(std::generic_category().message(errno));
+    return descriptor;
 }
 
 }  // namespace
@@ -33,11 +44,25 @@ fs::path SetUse::lockFile(Work work, std::string_view set, const fs::path& outpu
 
 SetUse SetUse::reading(Work work, std::string_view set, const fs::path& outputRoot) {
     SetUse use;
-    int descriptor = openUse(work, set, outputRoot);
+    const fs::path file = lockFile(work, set, outputRoot);
+    std::string why;
+    int descriptor = openUse(file, why);
     if (descriptor >= 0 && flockRetrying(descriptor, LOCK_SH) != 0) {
+        why = text::firstLetterLowered(std::generic_category().message(errno));
         unlockAndClose(descriptor);
         descriptor = -1;
     }
+    if (!why.empty()) {
+        const std::string refusal = " the lock " + file.string() +
+                                    " that keeps its captures in place meanwhile couldn't be taken (" + why + ")";
+        if (work == Work::exporting)
+            throw VeltrixError::exportFailed({std::string(set) + " can't be exported:" + refusal});
+        throw VeltrixError::renderFailed(std::string(set) + " can't be rendered:" + refusal + ".");
+    }
+    // Under sudo, a lock file left root's would shut its owner out.
+    const FolderOwner owner = FolderOwner::of(outputRoot);
+    owner.hand(file.parent_path());
+    owner.hand(file);
     (work == Work::exporting ? use.export_ : use.render_) = descriptor;
     return use;
 }
@@ -46,7 +71,7 @@ SetUse SetUse::moving(std::string_view set, const fs::path& outputRoot) {
     SetUse use;
     for (const Work work : {Work::rendering, Work::exporting}) {
         // No file, no work: a rename through a passing name leaves no lock file behind.
-        const int descriptor = ::open(lockFile(work, set, outputRoot).c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+        const int descriptor = openLockFile(lockFile(work, set, outputRoot), LockFileMaking::existingOnly);
         if (descriptor < 0) continue;
         (work == Work::exporting ? use.export_ : use.render_) = descriptor;
         if (flockRetrying(descriptor, LOCK_EX | LOCK_NB) == 0) continue;

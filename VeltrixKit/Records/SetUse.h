@@ -15,9 +15,11 @@ class SetUse {
 public:
     using Work = VeltrixError::SetBusy::Work;
 
-    // Held shared; waits only while a rename of the set moves it. Never
-    // fails: where the lock can't be had (a read-only output folder, a
-    // linked .lumeno) the work goes on without it.
+    // Held shared; waits only while a rename of the set moves it. Where the
+    // lock can't be had (a .lumeno this user may not write in, or a linked
+    // one) the work is refused with a sentence (renderFailed or
+    // exportFailed); on a read-only disk, where nothing moves the captures,
+    // it goes on without it.
     static SetUse reading(Work work, std::string_view set, const std::filesystem::path& outputRoot);
     // Both held exclusively, without waiting; VeltrixError::setBusy naming
     // the work that holds the set. A lock that can't be had is passed over.

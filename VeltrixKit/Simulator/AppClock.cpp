@@ -3,6 +3,7 @@
 #include "VeltrixKit/Core/Digest.h"
 #include "VeltrixKit/Core/FreshUUID.h"
 #include "VeltrixKit/Core/Text.h"
+#include "VeltrixKit/Core/WallClock.h"
 #include "VeltrixKit/Project/ProjectBundle.h"
 
 #include <algorithm>
@@ -20,10 +21,7 @@ namespace fs = std::filesystem;
 namespace {
 
 std::optional<QDateTime> at(const QDate& date, int hour, int minute, const QTimeZone& timeZone) {
-    if (!date.isValid()) return std::nullopt;
-    QDateTime instant(date, QTime(hour, minute), timeZone);
-    if (!instant.isValid()) return std::nullopt;
-    return instant;
+    return wallClockMoment(date, QTime(hour, minute), timeZone);
 }
 
 std::optional<QDateTime> timeOfDay(int hour, int minute, const QDateTime& now, const QTimeZone& timeZone) {

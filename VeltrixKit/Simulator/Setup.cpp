@@ -2,7 +2,6 @@
 
 #include "VeltrixKit/Core/Overloaded.h"
 #include "VeltrixKit/Core/Text.h"
-#include "VeltrixKit/Core/UserLocale.h"
 
 #include <algorithm>
 #include <set>
@@ -67,20 +66,17 @@ std::string SetupCheck::detail() const {
     return std::visit(
         Overloaded{
             [&](const Xcode& k) -> std::string { return passed ? k.path.value_or("") : "xcode-select -p"; },
-            [&](const Runtime&) -> std::string {
-                return (passed ? "Used by " : "Needed by ") + listedInUserLocale(devices);
-            },
+            [&](const Runtime&) -> std::string { return (passed ? "Used by " : "Needed by ") + text::listed(devices); },
             [](const AccessibilityReader& k) -> std::string {
                 auto n = k.flows.size();
                 return "Needed by " + text::counted(n, "flow") + " with Wait For and Tap";
             },
-            [&](const Simulator&) -> std::string { return "Needed by " + listedInUserLocale(devices); },
+            [&](const Simulator&) -> std::string { return "Needed by " + text::listed(devices); },
             [&](const App&) -> std::string {
                 // Named, or a large project's unchecked rows all read alike.
                 if (result == Result::notChecked)
-                    return "Needed by " + listedInUserLocale(devices) +
-                           "; checked once simulator setup can be verified";
-                return "Needed by " + listedInUserLocale(devices);
+                    return "Needed by " + text::listed(devices) + "; checked once simulator setup can be verified";
+                return "Needed by " + text::listed(devices);
             },
             [](const InspectionFailed& k) -> std::string { return k.message; },
             [](const Licence&) -> std::string { return "xcodebuild -license check"; },

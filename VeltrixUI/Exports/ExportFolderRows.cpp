@@ -18,6 +18,17 @@ std::optional<std::filesystem::path> ExportFolderRows::currentFile(const std::ve
     return ExportFolder::path(selected->second);
 }
 
+// Unlike the browser, which goes by where pictures lie, the inspector calls a
+// folder Copperleaf as soon as a locale folder holds any folder at all.
+ExportLayout ExportFolderRows::layoutOf(const std::filesystem::path& folder) {
+    for (const auto& locale : ExportFolder::listing(folder)) {
+        if (!locale.isFolder) continue;
+        for (const auto& entry : ExportFolder::listing(locale.path))
+            if (entry.isFolder) return ExportLayout::copperleaf;
+    }
+    return ExportLayout::fastlane;
+}
+
 ExportFolderRows ExportFolderRows::of(const std::optional<std::filesystem::path>& current, const std::string& name,
                                       const std::filesystem::path& folder) {
     ExportFolderRows rows;
@@ -32,7 +43,7 @@ ExportFolderRows ExportFolderRows::of(const std::optional<std::filesystem::path>
     }
     rows.title = name;
     rows.folder = folder.string();
-    rows.layout = std::string(veltrix::title(ExportFolder::read(folder).layout));
+    rows.layout = std::string(veltrix::title(layoutOf(folder)));
     rows.revealsFolder = !rows.file && entryExists(folder);
     return rows;
 }

@@ -4,6 +4,7 @@
 // and layout, and Show in Finder for the folder while no file is current).
 // Worked out anew from the disk each time it is asked.
 
+#include "VeltrixKit/Project/ExportLayoutKind.h"
 #include "VeltrixUI/Values/WindowRouting.h"
 
 #include <QUrl>
@@ -36,6 +37,8 @@ struct ExportFolderRows {
     static std::optional<std::filesystem::path> currentFile(const std::vector<DetailPage>& path,
                                                             const std::map<std::string, QUrl>& selection,
                                                             const std::string& name);
+    // Copperleaf once any locale folder holds a subfolder, pictures or not.
+    static ExportLayout layoutOf(const std::filesystem::path& folder);
     static ExportFolderRows of(const std::optional<std::filesystem::path>& current, const std::string& name,
                                const std::filesystem::path& folder);
 

@@ -28,7 +28,7 @@ void FrameRowModel::update(int index, int count, Frame frame) {
     count_ = count;
     const bool renamed = frame.name != frame_.name;
     frame_ = std::move(frame);
-    if (renamed && !naming_) assignDraft(frame_.name);
+    if (renamed && !(naming_ && typed_)) assignDraft(frame_.name);
 }
 
 QString FrameRowModel::position() const { return QString::asprintf("%02d", index_ + 1); }
@@ -36,6 +36,7 @@ QString FrameRowModel::position() const { return QString::asprintf("%02d", index
 QString FrameRowModel::nameLabel() const { return "Name of frame " + QString::number(index_ + 1); }
 
 void FrameRowModel::assignDraft(std::string draft) {
+    typed_ = false;
     assign(this, draft_, std::move(draft), &FrameRowModel::draftChanged);
 }
 
@@ -51,7 +52,9 @@ void FrameRowModel::setNaming(bool focused) {
 }
 
 void FrameRowModel::commit() {
-    if (draft_ == frame_.name) return;
+    // A draft nothing was typed into is a name the frame had: committing it
+    // would make an undone rename again.
+    if (!typed_ || draft_ == frame_.name) return;
     editors_.renameFrame(frame_.name, draft_, setName_);
     const SetBinding binding{files_, setName_};
     const CaptureSet set = binding.get();

@@ -3,6 +3,9 @@
 // that reaches the project on Return or focus loss (and through the typing
 // registry while the field has focus), the two pickers' writes and the
 // row's menu: Move Up, Move Down and Delete Frame, each one named undo step.
+// Only typing makes a draft: a name that changes elsewhere (an undo, a redo)
+// replaces a draft with nothing typed since, focused or not, and such a
+// draft commits nothing.
 
 #include "VeltrixKit/Project/Frame.h"
 
@@ -28,7 +31,7 @@ public:
     ~FrameRowModel() override;
 
     // The set was read again: the row's place and frame now. A new name
-    // reaches the draft unless the field has focus.
+    // reaches the draft unless the field has focus and was typed in.
     void update(int index, int count, Frame frame);
 
     const std::string& setName() const { return setName_; }
@@ -42,11 +45,14 @@ public:
 
     const std::string& draft() const { return draft_; }
     // As typed; no signal.
-    void setDraft(std::string typed) { draft_ = std::move(typed); }
+    void setDraft(std::string typed) {
+        draft_ = std::move(typed);
+        typed_ = true;
+    }
     bool naming() const { return naming_; }
     // Focus gained holds the draft in the typing registry; focus lost drops it and commits.
     void setNaming(bool focused);
-    // The draft as the frame's new name; the draft then shows the name the frame has.
+    // The typed draft as the frame's new name; the draft then shows the name the frame has.
     void commit();
 
     bool canMoveUp() const { return index_ > 0; }
@@ -79,6 +85,8 @@ private:
     std::string draft_;
     const QUuid draftID_ = QUuid::createUuid();
     bool naming_ = false;
+    // Typed since the draft last took the frame's name.
+    bool typed_ = false;
 };
 
 }  // namespace veltrix::ui

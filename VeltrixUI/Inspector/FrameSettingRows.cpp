@@ -328,7 +328,12 @@ FrameSection RowBuild::caption() const {
         r.shown = text;
         r.change = [this_ = where(), locale](const Template& t, const RowInput& input) {
             LocalizedText map = this_.resolvedIn(t).caption.headline.value_or(LocalizedText{});
-            map[locale] = rowSs(textOf(input));
+            // A pasted line break at the end is no part of the headline.
+            QString text = textOf(input);
+            while (text.endsWith(u'\n') || text.endsWith(u'\r') || text.endsWith(QChar::LineSeparator) ||
+                   text.endsWith(QChar::ParagraphSeparator))
+                text.chop(1);
+            map[locale] = rowSs(text);
             CaptionStyle c = this_.scope.caption(t);
             c.headline = std::move(map);
             return TemplateWrites{this_.scope.withCaption(t, c)};

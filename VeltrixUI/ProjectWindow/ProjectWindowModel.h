@@ -371,6 +371,8 @@ private:
     struct RoutedCells {
         std::uint64_t revision = 0;
         std::optional<std::string> set;
+        // The set as the cells were made from it: an edit elsewhere keeps them.
+        std::optional<CaptureSet> value;
         std::vector<Cell> cells;
         std::vector<std::string> ids;  // the cells' ids, in their order
         std::unordered_map<std::string, std::size_t> byID;

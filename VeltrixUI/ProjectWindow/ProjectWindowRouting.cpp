@@ -35,8 +35,17 @@ const ProjectWindowModel::RoutedCells& ProjectWindowModel::routedCells() const {
     const auto set = setName();
     const std::uint64_t revision = store_.projectRevision();
     if (routedCells_ && routedCells_->set == set && routedCells_->revision == revision) return *routedCells_;
-    RoutedCells routed{revision, set, {}, {}, {}, {}};
     const auto& project = store_.project();
+    std::optional<CaptureSet> value;
+    if (set && project) {
+        if (const auto found = project->sets.find(*set); found != project->sets.end()) value = found->second;
+    }
+    // The cells are the set's alone: an edit of a flow, a profile or another set leaves them.
+    if (routedCells_ && routedCells_->set == set && routedCells_->value == value) {
+        routedCells_->revision = revision;
+        return *routedCells_;
+    }
+    RoutedCells routed{revision, set, value, {}, {}, {}, {}};
     if (set && project) {
         try {
             routed.cells = project->cells(*set, {});

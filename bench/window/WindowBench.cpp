@@ -3,7 +3,8 @@
 // capture states, templates). Open is the store's load to the window's first
 // paint, without the environment refresh; a route switch and an edit are each
 // the change through to the whole window painted again. Goals: open under 500 ms,
-// a switch and an edit's refresh under 16 ms.
+// a switch and a whole edit under 16 ms (one frame at 60 Hz), the store's own
+// part of an edit under 4 ms.
 
 #include "VeltrixUI/ProjectWindow/ToolbarItems.h"
 #include "VeltrixUI/ProjectWindow/UnsavedBanner.h"
@@ -39,6 +40,7 @@ constexpr int kSwitches = 41;
 constexpr int kEdits = 41;
 constexpr double kOpenGoalMs = 500;
 constexpr double kFrameGoalMs = 16;
+constexpr double kStoreGoalMs = 4;
 
 }  // namespace
 
@@ -104,9 +106,8 @@ int main(int argc, char** argv) {
         refreshMs.push_back(static_cast<double>(refresh.nsecsElapsed()) / 1e6);
         ++edits;
     });
-    std::sort(storeMs.begin(), storeMs.end());
-    std::sort(refreshMs.begin(), refreshMs.end());
-    const double refreshMedian = refreshMs[refreshMs.size() / 2];
+    const double storeMedian = median(storeMs);
+    const double refreshMedian = median(refreshMs);
     const bool edited = model.hasUnsavedChanges();
     // What the toolbar and the unsaved banner read on each refresh, unsaved.
     std::size_t items = 0;
@@ -124,15 +125,15 @@ int main(int argc, char** argv) {
         "the paint %.2f ms\n",
         switchMs, kFrameGoalMs, median(routeMs), median(turnMs), median(switchPaintMs));
     std::printf(
-        "an edit: median %.2f ms over %d edits: the store's own change %.2f ms, then the window's refresh to paint "
-        "%.2f ms (goal < %.0f ms)\n",
-        editMs, edits, storeMs[storeMs.size() / 2], refreshMedian, kFrameGoalMs);
+        "an edit, the project changed to the window painted: median %.2f ms over %d edits (goal < %.0f ms): the "
+        "store's own change %.2f ms (goal < %.0f ms), then the window's refresh to paint %.2f ms\n",
+        editMs, edits, kFrameGoalMs, storeMedian, kStoreGoalMs, refreshMedian);
     std::printf("of a refresh, the toolbar's and the unsaved banner's reading: median %.2f ms\n", chromeMs);
     shown.reset();
     QSettings settings;
     for (const QString& key : settings.allKeys())
         if (key.startsWith("ProjectInspector ") && key.contains("Garden")) settings.remove(key);
     const bool met = bigCells == 1920 && edited && items > 0 && openMs < kOpenGoalMs && switchMs < kFrameGoalMs &&
-                     refreshMedian < kFrameGoalMs;
+                     editMs < kFrameGoalMs && storeMedian < kStoreGoalMs;
     return met ? 0 : 1;
 }

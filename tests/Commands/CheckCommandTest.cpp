@@ -48,26 +48,32 @@ void readyMac(fixtures::ScriptedRunner& runner) {
 
 }  // namespace
 
+// The same English text under every locale, lists too.
 TEST(CheckCommand, PrintsEveryRowAndFailsWhenSomethingIsMissing) {
+    for (const QLocale& locale : {QLocale(QLocale::English, QLocale::UnitedStates),
+                                  QLocale(QLocale::German, QLocale::Germany), QLocale(QLocale::Arabic)}) {
+        SCOPED_TRACE(locale.name().toStdString());
+        QLocale::setDefault(locale);
+        ScriptedCommands commands;
+        readyMac(*commands.runner);
+        std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
+        ::setenv("HOME", commands.folder.path().c_str(), 1);
+        auto result = runVeltrix({"check", "-p", commands.project()});
+        ::setenv("HOME", home.c_str(), 1);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.out,
+                  "✓ Xcode 16.2 (16C5032a) (/Applications/Xcode.app)\n"
+                  "✓ iOS 18.2 runtime (Used by ipad and phone)\n"
+                  "✓ iPad Air (Needed by ipad)\n"
+                  "✓ iPhone 16 (Needed by phone)\n"
+                  "✗ garden isn't installed on iPad Air (Needed by ipad)\n"
+                  "    Run: xcrun simctl bootstatus AAAAAAAA-2222-3333-4444-555555555555 -b && xcrun simctl install "
+                  "AAAAAAAA-2222-3333-4444-555555555555 <path to the .app>\n"
+                  "✗ garden isn't installed on iPhone 16 (Needed by phone)\n"
+                  "    Run: xcrun simctl bootstatus 11111111-2222-3333-4444-555555555555 -b && xcrun simctl install "
+                  "11111111-2222-3333-4444-555555555555 <path to the .app>\n");
+    }
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    ScriptedCommands commands;
-    readyMac(*commands.runner);
-    std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
-    ::setenv("HOME", commands.folder.path().c_str(), 1);
-    auto result = runVeltrix({"check", "-p", commands.project()});
-    ::setenv("HOME", home.c_str(), 1);
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.out,
-              "✓ Xcode 16.2 (16C5032a) (/Applications/Xcode.app)\n"
-              "✓ iOS 18.2 runtime (Used by ipad and phone)\n"
-              "✓ iPad Air (Needed by ipad)\n"
-              "✓ iPhone 16 (Needed by phone)\n"
-              "✗ garden isn't installed on iPad Air (Needed by ipad)\n"
-              "    Run: xcrun simctl bootstatus AAAAAAAA-2222-3333-4444-555555555555 -b && xcrun simctl install "
-              "AAAAAAAA-2222-3333-4444-555555555555 <path to the .app>\n"
-              "✗ garden isn't installed on iPhone 16 (Needed by phone)\n"
-              "    Run: xcrun simctl bootstatus 11111111-2222-3333-4444-555555555555 -b && xcrun simctl install "
-              "11111111-2222-3333-4444-555555555555 <path to the .app>\n");
 }
 
 TEST(CheckCommand, LicenceStopsTheCheckWithUncheckedRows) {

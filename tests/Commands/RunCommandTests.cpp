@@ -225,7 +225,8 @@ TEST_F(RunCommandStandIn, ClosingPreflightListsTheRunsProblemsWithoutFailingIt) 
 
 // A note that the app signed out under its clock.
 void clockedWithNote(SampleCopy& sample) {
-    const ClockNote note{"com.veltrix.mossgate", QDateTime::currentDateTimeUtc(), "iPhone 16 Pro Max"};
+    const ClockNote note{"com.veltrix.mossgate", QDateTime(QDate(2026, 1, 13), QTime(9, 41), QTimeZone::utc()),
+                         "iPhone 16 Pro Max"};
     note.write(ClockNote::url(sample.bundle().outputRoot()));
 }
 
@@ -240,16 +241,28 @@ void clockedProject(QJsonObject& project) {
 }
 
 // An earlier sign-out under the clock keeps it off: the run says so at its
-// start, captures on the real clock, and closes with the remedy.
+// start (in English, whatever the user's locale), captures on the real
+// clock, and closes with the remedy.
 TEST_F(RunCommandStandIn, ClockNoteForTheAppKeepsTheClockOff) {
     SampleCopy sample(clockedProject);
     clockedWithNote(sample);
 
+    const QLocale saved;
+    const QByteArray zone = qgetenv("TZ");
+    const bool hadZone = qEnvironmentVariableIsSet("TZ");
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    qputenv("TZ", "UTC");
     const auto result =
         testing::runVeltrix({"run", "-p", sample.folder().string(), "--frame", "today", "--appearance", "light"});
+    QLocale::setDefault(saved);
+    if (hadZone)
+        qputenv("TZ", zone);
+    else
+        qunsetenv("TZ");
 
     EXPECT_EQ(result.status, exitStatus::success) << result.err;
-    EXPECT_NE(result.err.find("\n\u26A0\uFE0E App clock off: com.veltrix.mossgate signed out when its clock was set ("),
+    EXPECT_NE(result.err.find("\n\u26A0\uFE0E App clock off: com.veltrix.mossgate signed out when its clock was set "
+                              "(Jan 13, 2026, 9:41 AM).\n"),
               std::string::npos)
         << result.err;
     EXPECT_TRUE(result.err.ends_with("\nApp clock off. Relax the app's clock guard (" + std::string(ClockNote::recipe) +

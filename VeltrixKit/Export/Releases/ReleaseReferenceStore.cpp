@@ -158,9 +158,9 @@ void ReleaseReferenceStore::rejectLink(const fs::path& url) {
     if (!error && fs::is_symlink(status)) refuse(std::string(linkSentence) + url.string());
 }
 
-fs::path ReleaseReferenceStore::regularFileBelow(const fs::path& base, std::string_view relative) {
+fs::path ReleaseReferenceStore::regularFileBelow(const fs::path& base, std::string_view relative, Base kind) {
     if (!staysBelow(relative)) refuse("Unsafe release/capture path: " + std::string(relative));
-    rejectLink(base);
+    if (kind == Base::noLink) rejectLink(base);
     const PathBelow checked = checkPathBelow(base, relative);
     if (!checked) refuse(std::string(linkSentence) + checked.link.value_or(checked.path).string());
     std::error_code error;
@@ -178,7 +178,7 @@ std::map<std::string, CellRecord> ReleaseReferenceStore::currentRecords(const st
     const fs::path outputRoot = bundle.outputRoot();
     const fs::path file = RunManifest::url(outputRoot, set);
     RunManifest manifest = RunManifest::make(set, ManifestDates::now());
-    if (entryExists(file)) regularFileBelow(outputRoot, set + "/" + std::string(RunManifest::fileName));
+    if (entryExists(file)) regularFileBelow(outputRoot, set + "/" + std::string(RunManifest::fileName), Base::mayLink);
     if (entryExists(file) || entryExists(RunManifest::journalOf(file))) manifest = RunManifest::load(file, set);
     std::map<std::string, CellRecord> records;
     bool consistent = manifest.schemaVersion == 1 && manifest.set == set;
@@ -193,7 +193,7 @@ ReleaseReferenceStore::Capture ReleaseReferenceStore::image(const CellRecord& re
     if (record.app.bundleId != bundle.project.app.bundleID || !shot) {
         refuse("The capture has no screenshot for this app. Capture it again.");
     }
-    Capture capture{regularFileBelow(bundle.outputRoot(), shot->path), {}};
+    Capture capture{regularFileBelow(bundle.outputRoot(), shot->path, Base::mayLink), {}};
     const fs::path& file = capture.file;
     capture.bytes = readWholeFile(file);
     if (!capture.bytes.startsWith(QByteArray::fromHex("89504E470D0A1A0A"))) {

@@ -83,9 +83,15 @@ struct ReleaseReferenceStore {
     template <class Body>
     decltype(auto) locked(Body&& body) const;
     static void rejectLink(const std::filesystem::path& url);
+    // How the folder a file is looked up below is taken.
+    enum class Base {
+        noLink,   // the releases folder and a reference's own: a link there is refused
+        mayLink,  // the output folder, which every command follows as it stands
+    };
     // `relative` below `base` when it is a regular file reached through no
-    // link; `base` itself may not be a link either. Throws ReleaseReviewError.
-    static std::filesystem::path regularFileBelow(const std::filesystem::path& base, std::string_view relative);
+    // link below `base`. Throws ReleaseReviewError.
+    static std::filesystem::path regularFileBelow(const std::filesystem::path& base, std::string_view relative,
+                                                  Base kind = Base::noLink);
     std::map<std::string, CellRecord> currentRecords(const std::string& set) const;
     struct Capture {
         std::filesystem::path file;

@@ -67,6 +67,8 @@ std::optional<RenderManifest> renderManifest(const fs::path& file, bool& unreada
     unreadable = false;
     try {
         return RenderManifest::decoded(bytes);
+    } catch (const json::NewerSchemaError& newer) {
+        throw newer.inFile(file.string());
     } catch (const json::DecodingError& error) {
         throw json::placed(error, file.string(), bytes);
     }

@@ -1,5 +1,6 @@
 #include "VeltrixKit/Export/ExportWriter.h"
 
+#include "VeltrixKit/Core/FolderOwner.h"
 #include "VeltrixKit/Core/FreshUUID.h"
 #include "VeltrixKit/Core/SafePaths.h"
 #include "VeltrixKit/Core/Text.h"
@@ -46,12 +47,14 @@ void stillTheSame(const std::vector<ExportItem>& items, const std::function<std:
 // created and left empty, then the lock.
 class ExportEnd {
 public:
-    ExportEnd(const fs::path& destination, bool existed, FolderLock lock)
-        : destination_(destination), existed_(existed), lock_(std::move(lock)) {}
+    ExportEnd(const fs::path& destination, bool existed, FolderOwner owner, FolderLock lock)
+        : destination_(destination), existed_(existed), owner_(owner), lock_(std::move(lock)) {}
     ~ExportEnd() {
         std::error_code ignored;
         if (staging && !keepsStaging) fs::remove_all(*staging, ignored);
         if (!existed_) ::rmdir(destination_.c_str());
+        // Under sudo, what the export left root's would shut the folder's owner out of the next one.
+        if (entryExists(destination_)) owner_.hand(destination_, true);
         lock_.release();
     }
     ExportEnd(const ExportEnd&) = delete;
@@ -63,6 +66,7 @@ public:
 private:
     fs::path destination_;
     bool existed_;
+    FolderOwner owner_;
     FolderLock lock_;
 };
 
@@ -84,6 +88,7 @@ ExportWriter::Summary ExportWriter::write(const std::vector<ExportItem>& items, 
 
     std::error_code error;
     const bool existed = fs::exists(fs::symlink_status(destination, error));
+    FolderOwner owner = FolderOwner::of(destination);
     fs::create_directories(destination);
     FolderLock lock(destination);
     if (!lock.opened() || lock.busy()) {
@@ -91,7 +96,7 @@ ExportWriter::Summary ExportWriter::write(const std::vector<ExportItem>& items, 
             {"Another export is writing to " + destination.string() + "; try again when it's finished"});
     }
     // Other refusals (file systems that lock no read-only descriptor) let the export go on.
-    ExportEnd end(destination, existed, std::move(lock));
+    ExportEnd end(destination, existed, owner, std::move(lock));
 
     const fs::path markerFile = destination / ExportMarker::fileName;
     recoverInterruptedSwaps(destination, markerFile);

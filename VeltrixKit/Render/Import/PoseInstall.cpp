@@ -3,6 +3,7 @@
 
 #include "VeltrixKit/Core/FreshUUID.h"
 #include "VeltrixKit/Core/SafePaths.h"
+#include "VeltrixKit/Core/Text.h"
 #include "VeltrixKit/Core/Trash.h"
 #include "VeltrixKit/Png/Images.h"
 #include "VeltrixKit/Project/VeltrixError.h"
@@ -42,6 +43,16 @@ void copyFolder(const fs::path& from, const fs::path& to) {
     for (const fs::directory_entry& entry : fs::directory_iterator(from)) {
         if (entry.is_regular_file()) fs::copy_file(entry.path(), to / entry.path().filename());
     }
+}
+
+// Why the Trash refused, in words: the library's reason, and the Trash's own
+// folder when that was what failed.
+std::string trashFailure(const std::exception& error, const fs::path& item) {
+    const auto* file = dynamic_cast<const fs::filesystem_error*>(&error);
+    if (!file) return error.what();
+    const std::string why = text::firstLetterLowered(file->code().message());
+    if (file->path1().empty() || file->path1() == item) return why;
+    return file->path1().string() + ": " + why;
 }
 
 }  // namespace
@@ -207,14 +218,33 @@ std::string PoseImporter::install(const PoseCandidate& candidate, const std::opt
         if (!old && entryExists(target)) throw ImportError::exists(finalName);
         throw;
     }
-    if (old) {
+    if (!old) return finalName;
+    try {
+        discard(aside);
+        return finalName;
+    } catch (const std::exception& error) {
+        // A pose that can't go to the Trash would only wait hidden beside the
+        // new one: the old one goes back and nothing is replaced.
+        const std::string why =
+            "The old " + finalName + " couldn't go to the Trash (" + trashFailure(error, aside) + ")";
         try {
-            discard(aside);
+            move(target, copy);
         } catch (...) {
-            // The aside folder waits for a later recovery.
+            refuse(why + ", so it's in " + aside.string() + ".");
         }
+        try {
+            move(aside, target);
+        } catch (...) {
+            // The new one back in its place; a later import's recovery puts the old one back otherwise.
+            try {
+                move(copy, target);
+            } catch (...) {}
+            refuse(why + ", so it's in " + aside.string() + ".");
+        }
+        removeQuietly(copy);
+        refuse(why + ", so it wasn't replaced; remove it from " + destination.string() +
+               " yourself, or import the new one under another name.");
     }
-    return finalName;
 }
 
 }  // namespace veltrix

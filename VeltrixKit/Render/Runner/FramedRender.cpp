@@ -3,6 +3,7 @@
 // committed in order, then the interim manifest, the moves, the final
 // manifest and the stale pictures' removal.
 
+#include "VeltrixKit/Core/FolderOwner.h"
 #include "VeltrixKit/Core/Json.h"
 #include "VeltrixKit/Core/ProcessFolder.h"
 #include "VeltrixKit/Core/SafePaths.h"
@@ -140,6 +141,13 @@ class FramedRender {
 public:
     FramedRender(const RenderRunner& runner, const std::string& set, const MatrixFilter& filter)
         : runner(runner), bundle(runner.bundle), set(set), filter(filter), startedAt(QDateTime::currentDateTimeUtc()) {}
+    // However the render ends, what it wrote is the output folder owner's.
+    ~FramedRender() {
+        owner.hand(outputRoot);
+        owner.hand(framed, true);
+    }
+    FramedRender(const FramedRender&) = delete;
+    FramedRender& operator=(const FramedRender&) = delete;
 
     void checkTheFramesAsked();
     void planTheVariants();
@@ -170,6 +178,7 @@ private:
     std::string folder;
     fs::path framed;
     fs::path manifestFile;
+    FolderOwner owner;
     FolderLock lock;
     SetUse reading;
     std::string print;
@@ -224,6 +233,7 @@ void FramedRender::holdTheFramedFolder() {
     framed = outputRoot / folder;
     manifestFile = framed / std::string(RenderManifest::fileName);
     refuseForeignFolder(bundle, set, runner.templateFile.stem().string(), folder, framed);
+    owner = FolderOwner::of(outputRoot);
     fs::create_directories(framed);
 
     // A lock that cannot be taken for another reason does not stop the render.

@@ -1,8 +1,7 @@
 #include "VeltrixKit/Render/Templates/FrameLayout.h"
 
+#include "VeltrixKit/Core/NumberText.h"
 #include "VeltrixKit/Render/Templates/StyleFields.h"
-
-#include <QLocale>
 
 #include <algorithm>
 #include <cmath>
@@ -20,7 +19,7 @@ QRectF centredAt(QPointF centre, QSizeF size) {
     return QRectF(centre.x() - size.width() / 2, centre.y() - size.height() / 2, size.width(), size.height());
 }
 
-std::string pixels(double value) { return QLocale().toString(static_cast<qlonglong>(std::round(value))).toStdString(); }
+std::string pixels(double value) { return groupedNumber(std::llround(value)); }
 
 }  // namespace
 

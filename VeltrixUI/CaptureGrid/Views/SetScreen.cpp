@@ -77,7 +77,7 @@ SetScreen::SetScreen(WindowState& state, CaptureShowing& captures, RunRequests& 
     for (auto signal : {&WindowState::routeChanged, &WindowState::selectionChanged, &WindowState::tileHeightChanged})
         connect(&state_, signal, this, &SetScreen::refresh);
     connect(&captures_.captureEvents(), &CaptureEvents::revealRequestChanged, this, &SetScreen::refresh);
-    connect(&store, &StoreEvents::workingChanged, this, &SetScreen::refresh);
+    connect(&store, &StoreEvents::workingChanged, this, &SetScreen::followProject);
     // What the banners read of the store; their run controller's signals follow the route.
     for (auto signal :
          {&StoreEvents::workingChanged, &StoreEvents::savedChanged, &StoreEvents::diskChanged,
@@ -100,6 +100,24 @@ SetScreen::SetScreen(WindowState& state, CaptureShowing& captures, RunRequests& 
     refreshBanners();
 }
 
+// The routed set and the device slots its headers and column sizes read.
+struct SetScreen::ProjectInputs {
+    std::optional<CaptureSet> set;
+    std::map<std::string, DeviceSlot> devices;
+
+    static ProjectInputs of(WindowState& state, const std::string& setName) {
+        ProjectInputs inputs;
+        if (const auto& project = filesOf(state.store()).project()) {
+            if (const auto found = project->sets.find(setName); found != project->sets.end())
+                inputs.set = found->second;
+            inputs.devices = project->devices;
+        }
+        return inputs;
+    }
+
+    bool operator==(const ProjectInputs&) const = default;
+};
+
 SetScreen::~SetScreen() {
     if (lookedFrom_ && gridID_) lookedFrom_->grid(*gridID_, false);
 }
@@ -119,7 +137,14 @@ EmptyState& SetScreen::folderGone() const {
     return *folderGone_;
 }
 
+void SetScreen::followProject() {
+    // Another page reads more of the project (the set's problems) than the grid does.
+    if (shownInputs_ && *shownInputs_ == ProjectInputs::of(state_, setName_) && shownPage() == grid_) return;
+    refresh();
+}
+
 void SetScreen::refresh() {
+    shownInputs_ = std::make_unique<ProjectInputs>(ProjectInputs::of(state_, setName_));
     showPage();
     if (auto grid = CaptureGrid::of(state_, captures_, runs_, quickLook_, commands_)) {
         bar_->setSize(grid->tileHeight);

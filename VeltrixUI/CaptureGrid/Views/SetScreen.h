@@ -12,6 +12,7 @@
 #include <QUuid>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -76,6 +77,13 @@ private:
     void followSet();
     void look();
     void showPage();
+    // A change of the working project refreshes the grid only where it
+    // changed what the grid reads: an edit of a flow, a profile or another set
+    // leaves a large set's grid as it was.
+    void followProject();
+
+    // What the grid was last built from of the project.
+    struct ProjectInputs;
 
     WindowState& state_;
     CaptureShowing& captures_;
@@ -102,6 +110,7 @@ private:
     // Where the grid is registered as looked at, if anywhere.
     QPointer<RunController> lookedFrom_;
     bool shownOnce_ = false;
+    std::unique_ptr<ProjectInputs> shownInputs_;
 };
 
 }  // namespace veltrix::ui

@@ -1,6 +1,7 @@
 #include "VeltrixUI/Inspector/Views/FrameInspector.h"
 
 #include "VeltrixUI/Inspector/Views/FrameHeaderView.h"
+#include "VeltrixUI/Inspector/Views/InspectorColumn.h"
 #include "VeltrixUI/Inspector/Views/InspectorFonts.h"
 #include "VeltrixUI/Inspector/Views/InspectorForm.h"
 #include "VeltrixUI/Inspector/Views/InspectorSection.h"
@@ -22,6 +23,7 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -137,6 +139,17 @@ public:
         return {QPlainTextEdit::minimumSizeHint().width(), heightOf(std::numeric_limits<int>::max() / 2)};
     }
 
+protected:
+    // Return ends the edit, as in a one-line field: every edit is already
+    // written, and a headline only wraps, it takes no line break.
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+            event->accept();
+            return;
+        }
+        QPlainTextEdit::keyPressEvent(event);
+    }
+
 private:
     // Laid out as the field lays its text out, four lines at most.
     int heightOf(int viewportWidth) const {
@@ -178,7 +191,7 @@ FrameInspector::FrameInspector(TemplateEditorModel& model, TemplateInspectorInpu
     auto* form = new InspectorForm;
     form->setObjectName("frameInspectorForm");
     outer->addWidget(form);
-    auto* content = new QWidget;
+    auto* content = new InspectorColumn;
     column_ = new QVBoxLayout(content);
     column_->setContentsMargins(0, 0, 0, 0);
     column_->setSpacing(8);

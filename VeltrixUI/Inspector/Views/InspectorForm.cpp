@@ -1,25 +1,20 @@
 #include "VeltrixUI/Inspector/Views/InspectorForm.h"
 
+#include "VeltrixUI/Inspector/Views/InspectorColumn.h"
+
 #include <QVBoxLayout>
 
 namespace veltrix::ui {
-
-namespace {
-// The form's page is as wide as the column, never wider: a part that wants
-// more room gets less, inside the pane, instead of pushing the rest out of
-// sight past its edge (the scroll area shows no horizontal bar).
-class FormPage : public QWidget {
-public:
-    QSize minimumSizeHint() const override { return {0, QWidget::minimumSizeHint().height()}; }
-};
-}  // namespace
 
 InspectorForm::InspectorForm(QWidget* parent) : QScrollArea(parent) {
     setObjectName("inspectorForm");
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* page = new FormPage;
+    // The page is as wide as the column, never wider: a part that wants more
+    // room gets less, inside the pane, instead of pushing the rest out of
+    // sight past its edge (the scroll area shows no horizontal bar).
+    auto* page = new InspectorColumn;
     page->setObjectName("inspectorFormPage");
     parts_ = new QVBoxLayout(page);
     parts_->setSizeConstraint(QLayout::SetNoConstraint);

@@ -1,6 +1,7 @@
 #include "VeltrixUI/Inspector/Views/InspectorSection.h"
 
 #include "VeltrixUI/Inspector/InspectorSectionState.h"
+#include "VeltrixUI/Inspector/Views/InspectorColumn.h"
 #include "VeltrixUI/Support/Palette.h"
 #include "VeltrixUI/Support/UserDefaults.h"
 
@@ -16,7 +17,7 @@ InspectorSection::InspectorSection(const QString& title, UserDefaults& defaults,
     : QWidget(parent),
       state_(new InspectorSectionState(title, defaults, this)),
       header_(new QToolButton),
-      content_(new QWidget),
+      content_(new InspectorColumn),
       rows_(new QVBoxLayout(content_)) {
     setObjectName("inspectorSection");
     auto* layout = new QVBoxLayout(this);
@@ -45,6 +46,11 @@ InspectorSection::InspectorSection(const QString& title, UserDefaults& defaults,
     connect(header_, &QToolButton::clicked, this, [this] { state_->setExpanded(!state_->isExpanded()); });
     connect(state_, &InspectorSectionState::expandedChanged, this, &InspectorSection::follow);
     follow();
+}
+
+QSize InspectorSection::minimumSizeHint() const {
+    // Laid at the form's width, as its rows are: see InspectorColumn.
+    return {0, QWidget::minimumSizeHint().height()};
 }
 
 QString InspectorSection::title() const { return state_->title(); }

@@ -33,6 +33,9 @@ public:
     QWidget* content() const { return content_; }
     QToolButton* header() const { return header_; }
 
+    // No minimum width: the form lays a section at its column's width.
+    QSize minimumSizeHint() const override;
+
 private:
     void follow();
 

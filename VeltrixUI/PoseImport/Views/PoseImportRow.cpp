@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTextLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -30,6 +31,8 @@ WrappedLabel* secondaryText(const std::string& text, QWidget* parent) {
     PoseLabels::secondary(label);
     return label;
 }
+
+QFont nameFont() { return QFontDatabase::systemFont(QFontDatabase::FixedFont); }
 
 // A symbol before a sentence, in one colour.
 QWidget* note(const char* symbol, const std::string& text, const QColor& ink, QLabel** sentence, QWidget* parent) {
@@ -134,6 +137,17 @@ void PoseCheck::commit(std::size_t corner, bool x, QLineEdit* field) {
 
 // ---- The row
 
+void PoseImportRow::loadFonts() {
+    // A name and a summary as a row shows them: the font engines and their
+    // fallbacks load on a font's first layout, most of the first rows' time.
+    for (const QFont& font : {nameFont(), QFont()}) {
+        QTextLayout layout(QStringLiteral("iPhone 16 Pro - Black Titanium \u00B7 screen 1206 \u00D7 2622"), font);
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+    }
+}
+
 PoseImportRow::PoseImportRow(PoseImportModel& model, const std::string& id, QWidget* parent)
     : QWidget(parent), model_(model), id_(id) {
     setObjectName("poseRow");
@@ -151,7 +165,7 @@ PoseImportRow::PoseImportRow(PoseImportModel& model, const std::string& id, QWid
     name_ = new QLineEdit(q(row.name), this);
     name_->setObjectName("poseName");
     name_->setAccessibleName("Name");
-    name_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    name_->setFont(nameFont());
     connect(name_, &QLineEdit::textEdited, this,
             [this](const QString& text) { edit([&](PoseImportModel::Row& r) { r.name = text.toStdString(); }); });
     facts->addWidget(name_);

@@ -40,6 +40,9 @@ class PoseImportRow : public QWidget {
     Q_OBJECT
 public:
     PoseImportRow(PoseImportModel& model, const std::string& id, QWidget* parent = nullptr);
+    // Loads the fonts a row sets its text in, so the first rows after a scan
+    // only lay out: for the idle main thread while a scan works.
+    static void loadFonts();
     // Reads the row, whether its name is taken and the destination again.
     void refresh();
     const std::string& id() const { return id_; }

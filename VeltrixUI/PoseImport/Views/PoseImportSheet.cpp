@@ -228,6 +228,11 @@ void PoseImportSheet::keyPressEvent(QKeyEvent* event) {
 }
 
 void PoseImportSheet::showPhase() {
+    if (model_->phase() == Phase::scanning && !fontsLoaded_) {
+        // After the sheet's first paint, while the main thread waits on the scan.
+        fontsLoaded_ = true;
+        QTimer::singleShot(0, this, &PoseImportRow::loadFonts);
+    }
     body_->setCurrentIndex(model_->phase() == Phase::scanning ? 0 : 1);
     working_->setVisible(model_->phase() == Phase::importing);
     showDestination();

@@ -71,6 +71,7 @@ private:
     QLabel* posesHeader_;
     QVBoxLayout* rows_;
     std::map<std::string, PoseImportRow*> rowViews_;
+    bool fontsLoaded_ = false;
     int rowsMade_ = 0;
     QToolButton* skippedGroup_;
     QWidget* skippedList_;

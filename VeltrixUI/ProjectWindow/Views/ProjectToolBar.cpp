@@ -11,6 +11,8 @@
 #include "VeltrixUI/TemplateDesign/Views/TemplateToolbar.h"
 
 #include <QAction>
+#include <QPainter>
+#include <QStyleOptionToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -70,6 +72,32 @@ void ProjectToolBar::refresh() {
     facts.showsDetail = facts.showsDetail && showsDetail_;
     show(ToolbarItems::items(facts));
     setVisible(!items_.empty());
+}
+
+void ProjectToolBar::paintEvent(QPaintEvent* event) {
+    // Fusion draws a window toolbar's edges as long cosmetic lines, which the
+    // raster engine hands to its shared thread pool in pieces, the window's
+    // thread waiting for each: on a busy machine those waits were most of a
+    // whole window's paint. Drawn once, the background is one blit after.
+    if (isWindow() || isMovable()) {
+        QToolBar::paintEvent(event);
+        return;
+    }
+    const double ratio = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    if (background_.size() != pixels || background_.devicePixelRatio() != ratio ||
+        backgroundKey_ != palette().cacheKey() || backgroundActive_ != isActiveWindow()) {
+        background_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        background_.setDevicePixelRatio(ratio);
+        background_.fill(Qt::transparent);
+        QPainter painter(&background_);
+        QStyleOptionToolBar option;
+        initStyleOption(&option);
+        style()->drawControl(QStyle::CE_ToolBar, &option, &painter, this);
+        backgroundKey_ = palette().cacheKey();
+        backgroundActive_ = isActiveWindow();
+    }
+    QPainter(this).drawImage(QPoint(0, 0), background_);
 }
 
 void ProjectToolBar::setShowsDetail(bool shows) {

@@ -6,6 +6,7 @@
 
 #include "VeltrixUI/ProjectWindow/ToolbarItems.h"
 
+#include <QImage>
 #include <QToolBar>
 
 #include <vector>
@@ -36,6 +37,9 @@ public:
     // blank placeholder); without it the toolbar has no items.
     void setShowsDetail(bool shows);
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     void show(std::vector<ToolbarItem> items);
     void rebuild();
@@ -55,6 +59,10 @@ private:
     ElidedLabel* folder_ = nullptr;
     ElidedLabel* subtitle_ = nullptr;
     bool showsDetail_ = true;
+    // The style's background, drawn once per size, pixel ratio, palette and active state.
+    QImage background_;
+    qint64 backgroundKey_ = 0;
+    bool backgroundActive_ = false;
 };
 
 }  // namespace veltrix::ui

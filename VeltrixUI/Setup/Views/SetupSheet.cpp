@@ -307,14 +307,30 @@ void SetupSheet::refresh() {
     title_->setText(report.isReady()
                         ? QString("Nothing to fix")
                         : TextStyles::of(SetupModel::title(static_cast<int>(report.problems().size()), model_->set())));
-    refreshRows();
     const bool busy = model_->isChecking() || model_->working().has_value();
+    // A control that is disabled or hidden with the focus passes it on down
+    // the window's chain, out of the sheet: while a check or a fix works the
+    // sheet holds the keys itself, and hands them to Check Again after.
+    if (busy && holdsKeys() && window()->focusWidget() != cancel_) {
+        setFocus(Qt::OtherFocusReason);
+        keysWaiting_ = true;
+    }
     spinner_->setVisible(model_->isChecking());
     const std::size_t runnable = model_->runnableCells().size();
     runAnyway_->setVisible(model_->runsWhenReady() && runnable > 0);
     runAnyway_->setToolTip(QString("Runs the %1 captures nothing is in the way of").arg(runnable));
     runAnyway_->setEnabled(!busy);
     checkAgain_->setEnabled(!busy);
+    refreshRows();
+    if (!busy && keysWaiting_) {
+        keysWaiting_ = false;
+        if (window()->focusWidget() == this) checkAgain_->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+bool SetupSheet::holdsKeys() const {
+    const QWidget* focus = window()->focusWidget();
+    return focus && (focus == this || isAncestorOf(focus));
 }
 
 void SetupSheet::refreshRows() {
@@ -330,6 +346,7 @@ void SetupSheet::refreshRows() {
     }
     for (auto it = rowsById_.begin(); it != rowsById_.end();) {
         if (std::find(order.begin(), order.end(), it->first) == order.end()) {
+            keepKeysFrom(it->second);
             delete it->second;
             it = rowsById_.erase(it);
         } else {
@@ -354,6 +371,18 @@ void SetupSheet::refreshRows() {
         order_ = order;
     }
     fitBox();
+}
+
+void SetupSheet::keepKeysFrom(QWidget* leaving) {
+    // A fixed check's row goes with the focus it holds: the keys go on to the
+    // default button (or, while it waits, the sheet), so Escape and Return
+    // still reach the sheet.
+    const QWidget* focus = window()->focusWidget();
+    if (!focus || (focus != leaving && !leaving->isAncestorOf(focus))) return;
+    if (checkAgain_->isEnabled())
+        checkAgain_->setFocus(Qt::OtherFocusReason);
+    else
+        setFocus(Qt::OtherFocusReason);
 }
 
 void SetupSheet::fitBox() {

@@ -95,6 +95,8 @@ private:
     void build();
     void refresh();
     void refreshRows();
+    void keepKeysFrom(QWidget* leaving);
+    bool holdsKeys() const;
     void fitBox();
     void runAnyway();
     void showPicker();
@@ -111,6 +113,8 @@ private:
     QPushButton* runAnyway_ = nullptr;
     QPushButton* checkAgain_ = nullptr;
     QPointer<QFileDialog> picker_;
+    // The sheet took the keys from a control a check or a fix disabled.
+    bool keysWaiting_ = false;
     TaskSlot listing_{this};
 };
 

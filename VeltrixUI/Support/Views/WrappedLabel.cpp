@@ -5,6 +5,7 @@
 #include <QStyle>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace veltrix::ui {
@@ -41,9 +42,22 @@ qreal WrappedLabel::lay(QTextLayout& layout, qreal width) const {
 
 int WrappedLabel::heightForWidth(int width) const {
     const QMargins margins = contentsMargins();
+    const int room = width - margins.left() - margins.right();
+    const Qt::LayoutDirection direction = QGuiApplication::layoutDirection();
+    if (laidText_ != text() || laidFont_ != font() || laidDirection_ != direction) {
+        laidText_ = text();
+        laidFont_ = font();
+        laidDirection_ = direction;
+        heights_.clear();
+    }
+    const auto known =
+        std::find_if(heights_.begin(), heights_.end(), [room](const auto& at) { return at.first == room; });
+    if (known != heights_.end()) return known->second + margins.top() + margins.bottom();
     QTextLayout layout;
-    const qreal height = lay(layout, width - margins.left() - margins.right());
-    return static_cast<int>(std::ceil(height)) + margins.top() + margins.bottom();
+    const int height = static_cast<int>(std::ceil(lay(layout, room)));
+    if (heights_.size() == 4) heights_.erase(heights_.begin());
+    heights_.emplace_back(room, height);
+    return height + margins.top() + margins.bottom();
 }
 
 QSize WrappedLabel::minimumSizeHint() const {

@@ -107,13 +107,20 @@ void NewTemplateSheet::finish() {
     emit finished();
 }
 
+namespace {
+
+// Return and Enter press the default button when it is enabled and go no further.
+bool pressesDefault(QKeyEvent* event, QPushButton* button) {
+    if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) return false;
+    if (button->isEnabled()) button->click();
+    event->accept();
+    return true;
+}
+
+}  // namespace
+
 void NewTemplateSheet::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        if (create_button_->isEnabled()) create_button_->click();
-        event->accept();
-        return;
-    }
-    QWidget::keyPressEvent(event);
+    if (!pressesDefault(event, create_button_)) QWidget::keyPressEvent(event);
 }
 
 // ---- The chooser
@@ -206,6 +213,12 @@ void TemplateSourceChooser::open(QWidget* anchor) {
     move(at);
     takeBackdrop();
     show();
+}
+
+void TemplateSourceChooser::keyPressEvent(QKeyEvent* event) {
+    // A pop-up has no default button of its own: Return is Use Source's,
+    // wherever the focus is; Escape closes it as Cancel does.
+    if (!pressesDefault(event, use_)) QWidget::keyPressEvent(event);
 }
 
 void TemplateSourceChooser::takeBackdrop() {

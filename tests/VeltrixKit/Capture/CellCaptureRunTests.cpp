@@ -275,6 +275,58 @@ TEST_F(CellCaptureRun, RecordsStatusBarAndClockInputsAsTheRunGivesThem) {
     }
 }
 
+// A plan that gives the launch no start fails the cell with the reason; no
+// record says the clock was set when the app ran on the real one.
+TEST_F(CellCaptureRun, AClockThatGivesNoStartFailsTheCellInsteadOfRunningOnTheRealOne) {
+    writeFile(temp / "clock.dylib", "library");
+    struct Case {
+        const char* what;
+        ClockPlan plan;
+        std::string error;
+    };
+    const std::string opening = "The app clock couldn't be set: ";
+    for (const auto& c : {
+             Case{"no such day",
+                  {AppClock::Setting::DateTime{2026, 2, 30, 9, 41}, std::nullopt, temp / "clock.dylib"},
+                  opening + "the calendar has no day 2026-02-30."},
+             Case{"a status bar without a time",
+                  {AppClock::Setting::StatusBar{}, StatusBar{.batteryLevel = 100}, temp / "clock.dylib"},
+                  opening + "it takes its time from the status bar, which sets none."},
+             Case{"a status bar dated",
+                  {AppClock::Setting::StatusBar{}, StatusBar{.time = "2026-01-13T09:41"}, temp / "clock.dylib"},
+                  opening + "it takes its time from the status bar, and \"2026-01-13T09:41\" is not a time of day "
+                            "like 9:41."},
+         }) {
+        SCOPED_TRACE(c.what);
+        tool->calls.clear();
+        const auto r = capture(c.plan).record;
+        EXPECT_EQ(r.status, CellRecord::Status::failed);
+        EXPECT_EQ(r.error, c.error);
+        EXPECT_EQ(std::count_if(tool->calls.begin(), tool->calls.end(),
+                                [](const auto& call) { return call.arguments[1] == "launch"; }),
+                  0);
+    }
+
+    // A time the clocks skip on this machine is set, an hour on, and recorded so.
+    const QByteArray zone = qgetenv("TZ");
+    const bool hadZone = qEnvironmentVariableIsSet("TZ");
+    qputenv("TZ", "America/St_Johns");
+    tool->calls.clear();
+    const auto r =
+        capture(ClockPlan{AppClock::Setting::DateTime{2026, 3, 8, 2, 30}, std::nullopt, temp / "clock.dylib"}).record;
+    if (hadZone)
+        qputenv("TZ", zone);
+    else
+        qunsetenv("TZ");
+    EXPECT_EQ(r.status, CellRecord::Status::captured) << r.error.value_or("");
+    ASSERT_TRUE(r.inputs);
+    EXPECT_EQ(r.inputs->clock, true);
+    const auto launch = std::find_if(tool->calls.begin(), tool->calls.end(),
+                                     [](const auto& call) { return call.arguments[1] == "launch"; });
+    ASSERT_NE(launch, tool->calls.end());
+    EXPECT_EQ(launch->environment.at("SIMCTL_CHILD_LUMENO_CLOCK_START"), "1772949600.000");  // 2026-03-08 06:00 UTC
+}
+
 TEST_F(CellCaptureRun, PackageReportIsClearedBeforeTheFlowAndReadAfterIt) {
     PackageReport fresh{"2.1", {"fixtures"}, true, "garden"};
     struct Case {

@@ -6,8 +6,12 @@
 #include "VeltrixKit/Core/SafePaths.h"
 #include "VeltrixKit/Project/VeltrixError.h"
 #include "VeltrixKit/Records/RunLease.h"
+#include "VeltrixKit/Records/SetUse.h"
+#include "tests/support/OwnedBy.h"
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 namespace veltrix::exporttest {
 namespace {
@@ -95,6 +99,40 @@ TEST(ExportJobTest, TheCheckTellsWhatStopsAnExport) {
         run.reset();
         render.reset();
     }
+}
+
+// A framed folder rendered by a newer build is named, as render names it.
+TEST(ExportJobTest, ANewerRenderManifestIsNamed) {
+    ExportFixture f;
+    ExportJob job = f.job();
+    put(f.root / "templates/t.json", R"({"schemaVersion": 1, "canvas": {"phone": [1320, 2868]}})");
+    job.templateFile = f.root / "templates/t.json";
+    const fs::path manifest = f.outputRoot() / "store.t/manifest.json";
+    fs::create_directories(manifest.parent_path());
+    put(manifest, R"({"schemaVersion": 99, "set": "store", "template": "templates/t.json", "frames": []})");
+    const ExportJob::Check check = job.check();
+    EXPECT_TRUE(check.items.empty());
+    const std::string failure = thrown(check.listingFailure);
+    EXPECT_NE(failure.find(manifest.string() + " was written by a newer Veltrix (schemaVersion 99"), std::string::npos)
+        << failure;
+}
+
+// Under sudo, what an export writes stays the owner's of the folders it
+// goes in: the exported folder and all in it, and the lock it took.
+TEST(ExportJobTest, WhatAnExportWritesIsTheFoldersOwners) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root writes for another user";
+    using namespace veltrix::testing;
+    ExportFixture f;
+    for (const fs::path& folder : {f.root, f.outputRoot()})
+        ASSERT_EQ(::chown(folder.c_str(), strangerUser, strangerGroup), 0);
+    ExportJob job = f.job();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);  // a new folder, then one written before
+        EXPECT_EQ(job.write(job.check(), f.destination()).written.size(), 8u);
+        EXPECT_EQ(notOwnedBy(f.destination(), strangerUser, strangerGroup), std::vector<std::string>{});
+    }
+    EXPECT_TRUE(
+        ownedBy(SetUse::lockFile(SetUse::Work::exporting, "store", f.outputRoot()), strangerUser, strangerGroup));
 }
 
 TEST(ExportJobTest, WritesFromTheCheckAndChecksAgainFirst) {

@@ -272,6 +272,25 @@ TEST(ReleaseStoreTest, ALinkedReleasesFolderIsRefusedEvenDangling) {
     EXPECT_EQ(refusal([&] { s.references(std::nullopt); }), refused);
 }
 
+// The output folder itself may be a link, as every command takes it; a link
+// below it is refused.
+TEST(ReleaseStoreTest, ALinkedOutputFolderIsFollowedALinkBelowItIsNot) {
+    ExportFixture f;
+    const ReleaseReferenceStore s = store(f);
+    fs::rename(f.outputRoot(), f.root / "other-disk");
+    fs::create_directory_symlink(f.root / "other-disk", f.outputRoot());
+    const ReleaseReference saved = s.save("store", "1.0");
+    EXPECT_EQ(saved.entries.size(), 16u);
+    for (const ReleaseComparison& row : s.compare(saved.id, std::nullopt))
+        EXPECT_EQ(row.change, ReleaseComparison::Change::identical) << row.id() << ": " << row.problem.value_or("");
+
+    const fs::path set = f.outputRoot() / "store";
+    fs::rename(set, f.root / "store-elsewhere");
+    fs::create_directory_symlink(f.root / "store-elsewhere", set);
+    EXPECT_EQ(refusal([&] { s.save("store", "1.1"); }),
+              "Release review does not follow symbolic links: " + set.string() + ".");
+}
+
 TEST(ReleaseStoreTest, ACaptureLargerThanVeltrixDrawsIsRefused) {
     ExportFixture f;
     const fs::path shot = f.outputRoot() / "store/en-US/phone/light/01-home.png";

@@ -134,16 +134,17 @@ TEST(NumberCheck, AllowEntriesExcuseFailuresButNotRuleFindings) {
     EXPECT_EQ(findings("en-US", settings, "NaN 0.30000000000000004 50"), (Findings{{"50", above("10")}}));
 }
 
-TEST(NumberCheck, BoundsAreWrittenInTheUsersLocale) {
-    {
-        const UserLocale german("de_DE.UTF-8");
-        EXPECT_EQ(NumberCheck::format(2.5), "2,5");
+// The finding is an English sentence, and it is kept in the check's cache:
+// its bound reads the same whoever ran the check.
+TEST(NumberCheck, BoundsAreWrittenInEnglishOnEveryMachine) {
+    for (const char* locale : {"de_DE.UTF-8", "ar_SA.UTF-8", "en_US.UTF-8", "C"}) {
+        SCOPED_TRACE(locale);
+        const UserLocale user(locale);
+        EXPECT_EQ(NumberCheck::format(2.5), "2.5");
         EXPECT_EQ(NumberCheck::format(1000000), "1000000");
+        EXPECT_EQ(NumberCheck::format(5), "5");
+        EXPECT_EQ(NumberCheck::format(-0.25), "-0.25");
     }
-    const UserLocale english("en_US.UTF-8");
-    EXPECT_EQ(NumberCheck::format(2.5), "2.5");
-    EXPECT_EQ(NumberCheck::format(5), "5");
-    EXPECT_EQ(NumberCheck::format(-0.25), "-0.25");
 }
 
 TEST(NumberCheck, DigitsOfEveryScriptBecomeAscii) {

@@ -156,6 +156,20 @@ TEST_F(ProjectBundleTest, ANewerVersionsProjectIsRefusedAsSuch) {
     EXPECT_EQ(loadMessages(changed), newer);
 }
 
+// Locales written with "_" open as they always did; one of unbounded length does not.
+TEST_F(ProjectBundleTest, LocalesWithUnderscoresLoadAndOverlongOnesDoNot) {
+    const auto withLocales = [](const std::string& locales) {
+        return minimalWith("sets", R"({"store": {"locales": [)" + locales +
+                                       R"(], "devices": ["phone"], "frames": [{"name": "home", "flow": "home"}]}})");
+    };
+    writeBytes(dir() / "p/project.json", withLocales(R"("en_US", "en_GB", "zh_Hant_TW")"));
+    EXPECT_EQ(ProjectBundle::load((dir() / "p").string()).project.sets.at("store").locales,
+              (std::vector<std::string>{"en_US", "en_GB", "zh_Hant_TW"}));
+    const std::string overlong = "en-" + std::string(300, 'a');
+    EXPECT_EQ(loadMessages(withLocales("\"" + overlong + "\"")),
+              std::vector<std::string>{"sets.store.locales: \"" + overlong + "\" is not a language tag like en-US"});
+}
+
 // The templates in templates/ take part: a set named like another set's
 // framed folder stops the load.
 TEST_F(ProjectBundleTest, ASetNamedLikeAFramedFolderStopsTheLoad) {

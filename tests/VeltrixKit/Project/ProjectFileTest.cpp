@@ -184,8 +184,9 @@ TEST(NameRules, NamesWhoseFilesWouldPassWhatADiskAllows) {
     EXPECT_EQ(longestSetName({"listing", std::string(20, 't')}), 234u);  // <set>.<template>
     EXPECT_EQ(longestFrameName(1, {}), 182u);  // a save's aside of NN-<frame>.accessibility.json
     EXPECT_EQ(longestFrameName(100, {"iphone-6.9"}), 181u);
-    EXPECT_EQ(longestFrameName(3, {"iphone-6.9", hundred}), 147u);  // <device>-NN-<frame>.png in an export
-    EXPECT_EQ(longestTemplateName({}), 198u);                       // .lumeno-before-<UUID>-<template>.json
+    EXPECT_EQ(longestFrameName(3, {"iphone-6.9", hundred}), 147u);           // <device>-NN-<frame>.png in an export
+    EXPECT_EQ(longestFrameName(3, {hundred, std::string(247, 'd')}), 147u);  // that key is refused at the device
+    EXPECT_EQ(longestTemplateName({}), 198u);                                // .lumeno-before-<UUID>-<template>.json
     EXPECT_EQ(longestTemplateName({"app-store", std::string(200, 's')}), 54u);
     EXPECT_EQ(longestStateName(), 210u);  // .<state>.saving-<UUID>
 

@@ -11,6 +11,7 @@ namespace {
 
 const QTimeZone utc = QTimeZone::utc();
 const QTimeZone oneHourEast(3600);
+const QTimeZone stJohns("America/St_Johns");
 const std::string L = "profiles.marketing-clean.statusBar";
 
 using veltrix::testing::decoded;
@@ -38,6 +39,8 @@ TEST(StatusBar, TimeValueCombinesDateAndTime) {
         {"9:41", "2026-13-01", utc, std::nullopt},
         {"9:75", "2026-01-13", utc, std::nullopt},
         {"9:41", "99999999999-01-13", utc, std::nullopt},
+        // Skipped by the clock change, as the simulator's calendar moves it: 02:30 is 03:30 there.
+        {"2:30", "2026-03-08", stJohns, "2026-03-08T06:00:00.000Z"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.time + " / " + c.date.value_or("(none)"));
@@ -110,6 +113,10 @@ TEST(StatusBar, Problems) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(c.bar.problems(L, utc), c.problems);
     }
+    // A time the clocks skip there is no fault of the format, on any machine.
+    const StatusBar skipped{.time = "2:30", .date = "2026-03-08"};
+    for (const QTimeZone& zone : {utc, stJohns, QTimeZone("Europe/Berlin")})
+        EXPECT_EQ(skipped.problems(L, zone), Args{});
 }
 
 TEST(StatusBar, DecodesAnyValuesButOnlyWholeNumbers) {

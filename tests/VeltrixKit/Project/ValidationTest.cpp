@@ -198,17 +198,23 @@ TEST(Validation, SingleRulesAndTheirEdges) {
          },
          {"flows.home[1].scrollTo.swipes: must be 1 to 50"}},
         {"link url", [&](Project& p) { step(p, FlowStep::openURL("garden://plants/12")); }, {}},
-        {"locales", [&](Project& p) { set(p).locales = {"en-US", "de", "zh-Hans", "zh-Hant-TW", "no", "es-419"}; }, {}},
+        {"locales",
+         [&](Project& p) {
+             set(p).locales = {"en-US", "en_US", "en_GB", "de", "zh-Hans", "zh_Hant_TW", "zh-Hant-TW", "no", "es-419"};
+         },
+         {}},
         // A locale is a folder name: only the subtags the store's locales have, each of bounded length.
         {"locales of other shapes",
          [&](Project& p) {
-             set(p).locales = {"en_US", "en-" + std::string(300, 'a'), "en-US-x", "de-DE-1996", "en-"};
+             set(p).locales = {
+                 "en-" + std::string(300, 'a'), "en_" + std::string(300, 'a'), "en-US-x", "de-DE-1996", "en-", "en_"};
          },
-         {"sets.store.locales: \"en_US\" is not a language tag like en-US",
-          "sets.store.locales: \"en-" + std::string(300, 'a') + "\" is not a language tag like en-US",
+         {"sets.store.locales: \"en-" + std::string(300, 'a') + "\" is not a language tag like en-US",
+          "sets.store.locales: \"en_" + std::string(300, 'a') + "\" is not a language tag like en-US",
           "sets.store.locales: \"en-US-x\" is not a language tag like en-US",
           "sets.store.locales: \"de-DE-1996\" is not a language tag like en-US",
-          "sets.store.locales: \"en-\" is not a language tag like en-US"}},
+          "sets.store.locales: \"en-\" is not a language tag like en-US",
+          "sets.store.locales: \"en_\" is not a language tag like en-US"}},
         {"made-up locales",
          [&](Project& p) {
              set(p).locales = {"und", "123", "-US", "e"};
@@ -332,4 +338,31 @@ TEST(Validation, NamesWhoseFilesWouldBeTooLong) {
     EXPECT_EQ(project.validate(), Messages{});
     project.devices[std::string(247, 'd')] = project.devices.at("phone");
     EXPECT_EQ(project.validate(), Messages{"devices." + std::string(247, 'd') + ": the name is " + tail + "246 here)"});
+    // Named by a set, it is refused at the device alone: its frames are not told they may have no name at all.
+    project.sets.at("store").devices.push_back(std::string(247, 'd'));
+    EXPECT_EQ(project.validate(), Messages{"devices." + std::string(247, 'd') + ": the name is " + tail + "246 here)"});
+    // Beside a key that fits, the frame's room is what that key leaves.
+    project.sets.at("store").devices.push_back(std::string(240, 'd'));
+    project.devices[std::string(240, 'd')] = project.devices.at("phone");
+    project.sets.at("store").frames[0].name = "homepage";
+    EXPECT_EQ(project.validate(), (Messages{"devices." + std::string(247, 'd') + ": the name is " + tail + "246 here)",
+                                            "sets.store.frames[0]: the name \"homepage\" is " + tail + "7 here)"}));
+}
+
+// A status-bar date and time that the clocks skip on the machine's own zone
+// still name a moment (the calendar moves them on), so the project is as
+// valid there as anywhere.
+TEST(Validation, ATimeTheClocksSkipIsValidInEveryZone) {
+    Project project = minimalProject();
+    project.profiles["spring"] = Profile{.statusBar = StatusBar{.time = "2:30", .date = "2026-03-08"}};
+    const QByteArray was = qgetenv("TZ");
+    const bool hadZone = qEnvironmentVariableIsSet("TZ");
+    for (const char* zone : {"UTC", "America/St_Johns", "America/New_York"}) {
+        qputenv("TZ", zone);
+        EXPECT_EQ(project.validate(), Messages{}) << zone;
+    }
+    if (hadZone)
+        qputenv("TZ", was);
+    else
+        qunsetenv("TZ");
 }

@@ -232,8 +232,7 @@ TEST(CaptionMaking, AVeryLongRunOfLettersIsCutAtTheCanvasQuickly) {
     EXPECT_LT(cpuSeconds() - start, 10.0);
     EXPECT_TRUE(box.cut);
     EXPECT_GT(box.height, 2868);
-    EXPECT_EQ(FrameLayout::overflow(box, {1320, 2868}, Layout::centered),
-              "it's taller than the " + QLocale().toString(2868).toStdString() + " px canvas");
+    EXPECT_EQ(FrameLayout::overflow(box, {1320, 2868}, Layout::centered), "it's taller than the 2,868 px canvas");
     // A caption that fits is laid out whole, as before.
     const auto fits = Caption::make(style(R"({"headline": {"en": "Short"}})"), "en", {1320, 2868}, fonts, noLogo);
     EXPECT_FALSE(fits->box(long_, 1320).cut);

@@ -157,19 +157,41 @@ TEST(PoseInstall, AFailedMoveKeepsTheOldPoseOrNamesWhereItIs) {
     }
 }
 
-TEST(PoseInstall, AFailedDiscardLeavesTheAsideForLater) {
-    Installed f;
-    f.importer().install(f.candidate(), std::nullopt, std::nullopt, false);
-    PoseImporter importer = f.importer();
-    importer.discard = [](const fs::path& p) {
-        throw fs::filesystem_error("injected", p, std::make_error_code(std::errc::io_error));
-    };
-    EXPECT_EQ(importer.install(f.candidate(), std::nullopt, std::nullopt, true), "phone");
-    ASSERT_EQ(f.hidden().size(), 1u);
-    std::vector<fs::path> discarded;
-    PoseImporter::recoverInterrupted(f.poses, 0, [&](const fs::path& p) { discarded.push_back(p); });
-    ASSERT_EQ(discarded.size(), 1u);
-    EXPECT_EQ(discarded[0].filename().string(), f.hidden()[0]);
+// A Trash that can't take the old pose: the old one goes back and the import
+// is refused; where even that fails, the sentence says where the old one is.
+TEST(PoseInstall, AnOldPoseTheTrashCantTakeIsNeverHidden) {
+    for (const bool putBackFails : {false, true}) {
+        SCOPED_TRACE(putBackFails);
+        Installed f;
+        f.importer().install(f.candidate(), std::nullopt, std::nullopt, false);
+        put(f.poses / "phone" / "marker", "old");
+        // A file where the Trash's folder goes: the real Trash refuses it.
+        put(f.root / "data" / "Trash", "not a folder");
+        PoseImporter importer = f.importer();
+        int moves = 0;
+        // Moves: the old pose aside, the new one in, the new one out again, the old one back.
+        importer.move = [&](const fs::path& from, const fs::path& to) {
+            if (putBackFails && ++moves == 3)
+                throw fs::filesystem_error("injected", from, std::make_error_code(std::errc::io_error));
+            fs::rename(from, to);
+        };
+        const std::string failure =
+            failureOf([&] { importer.install(f.candidate(), std::nullopt, std::nullopt, true); });
+        const std::string why =
+            "The old phone couldn't go to the Trash (" + (f.root / "data" / "Trash").string() + ": permission denied)";
+        if (!putBackFails) {
+            EXPECT_EQ(failure, why + ", so it wasn't replaced; remove it from " + f.poses.string() +
+                                   " yourself, or import the new one under another name.");
+            EXPECT_EQ(bytes(f.poses / "phone" / "marker"), "old");
+            EXPECT_TRUE(f.hidden().empty());
+        } else {
+            const auto hidden = f.hidden();
+            ASSERT_EQ(hidden.size(), 1u);
+            EXPECT_EQ(failure, why + ", so it's in " + (f.poses / hidden[0]).string() + ".");
+            EXPECT_EQ(bytes(f.poses / hidden[0] / "marker"), "old");
+            EXPECT_FALSE(fs::exists(f.poses / "phone" / "marker"));
+        }
+    }
 }
 
 TEST(PoseRecovery, OwnersAndAges) {

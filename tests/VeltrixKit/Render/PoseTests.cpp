@@ -309,12 +309,19 @@ TEST(FrameLayoutTest, Layouts) {
     EXPECT_EQ(FrameLayout::overflow(top, canvas, Layout::centered), std::nullopt);
     FrameLayout::CaptionBox tall = top;
     tall.height = 1950;
-    const auto number = [](int n) { return QLocale().toString(n).toStdString(); };
-    EXPECT_EQ(FrameLayout::overflow(tall, canvas, Layout::centered),
-              "it's " + number(1950) + " px tall on a " + number(2000) + " px canvas");
-    tall.height = 1720;
-    EXPECT_EQ(FrameLayout::overflow(tall, canvas, Layout::bleed),
-              "it's " + number(1720) + " px tall, which leaves the device no room");
+    // English numbers in an English sentence, which a render manifest keeps: the same under every locale.
+    const QLocale saved;
+    for (const QLocale& user : {QLocale::c(), QLocale(QLocale::German, QLocale::Germany),
+                                QLocale(QLocale::Arabic, QLocale::SaudiArabia), QLocale(QLocale::English)}) {
+        SCOPED_TRACE(user.name().toStdString());
+        QLocale::setDefault(user);
+        tall.height = 1950;
+        EXPECT_EQ(FrameLayout::overflow(tall, canvas, Layout::centered), "it's 1,950 px tall on a 2,000 px canvas");
+        tall.height = 1720;
+        EXPECT_EQ(FrameLayout::overflow(tall, canvas, Layout::bleed),
+                  "it's 1,720 px tall, which leaves the device no room");
+    }
+    QLocale::setDefault(saved);
     tall.position = CaptionPosition::center;
     EXPECT_EQ(FrameLayout::overflow(tall, canvas, Layout::bleed), std::nullopt);
     EXPECT_DOUBLE_EQ(FrameLayout::fittedCaptionWidth(1000, 1000, TextAlignment::left, 0.07), 930);

@@ -6,12 +6,14 @@
 #include "VeltrixKit/Project/Problem.h"
 #include "VeltrixKit/Project/VeltrixError.h"
 #include "VeltrixKit/Records/RecordFiles.h"
+#include "VeltrixKit/Records/SetUse.h"
 #include "VeltrixKit/Render/Drawing/PhaseTimes.h"
 #include "VeltrixKit/Render/Runner/OrderedRunner.h"
 #include "VeltrixKit/Render/Runner/PictureCache.h"
 #include "VeltrixKit/Render/Runner/RenderContext.h"
 #include "VeltrixKit/Render/Runner/RenderPaths.h"
 #include "tests/support/ClaimedSizePng.h"
+#include "tests/support/OwnedBy.h"
 
 #include <QPainter>
 #include <QProcess>
@@ -72,6 +74,20 @@ TEST(RenderRunner, RendersEveryOutputWithItsRecordAndManifest) {
     EXPECT_EQ(f.lines[1], "    ⚠︎ 90 × 180 is not an App Store screenshot size");
     EXPECT_NE(std::find(f.lines.begin(), f.lines.end(), "    ✓ store.t/de-DE/phone/dark/03-detail.png"), f.lines.end());
     EXPECT_FALSE(f.temporaryLeft());
+}
+
+// Under sudo, what a render writes stays the output folder owner's: the
+// framed folder and its pictures, and the lock it took.
+TEST(RenderRunner, WhatARenderWritesIsTheOutputFolderOwners) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root writes for another user";
+    using namespace veltrix::testing;
+    RenderFixture f;
+    const fs::path output = f.root / "captures";
+    ASSERT_EQ(::chown(output.c_str(), strangerUser, strangerGroup), 0);
+    EXPECT_EQ(f.render().rendered(), 12);
+    EXPECT_EQ(notOwnedBy(f.framed(), strangerUser, strangerGroup), std::vector<std::string>{});
+    for (const fs::path& item : {output / ".lumeno", SetUse::lockFile(SetUse::Work::rendering, "store", output)})
+        EXPECT_TRUE(ownedBy(item, strangerUser, strangerGroup)) << item;
 }
 
 TEST(RenderRunner, SecondRenderIsTheSameAndFingerprintsFollowTheInputs) {

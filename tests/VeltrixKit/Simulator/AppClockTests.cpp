@@ -67,6 +67,19 @@ TEST(AppClock, DateTimeIsUsedAsWrittenAndStatusBarTakesOnlyATime) {
     EXPECT_EQ(AppClock::start(fromBar, bar, now, utc), std::nullopt);
 }
 
+// A time the clocks skip that night is set an hour on, as the simulator's
+// calendar reads it, never left out.
+TEST(AppClock, ATimeTheClocksSkipMovesOnByTheChange) {
+    const QTimeZone stJohns("America/St_Johns");  // 02:00 → 03:00 on 2026-03-08
+    ASSERT_TRUE(stJohns.isValid());
+    const QDateTime now = local(2026, 3, 8, 12, 0, stJohns);
+    const QDateTime half = QDateTime(QDate(2026, 3, 8), QTime(6, 0), QTimeZone::utc());  // 03:30 there
+    EXPECT_EQ(AppClock::start({AppClock::Setting::DateTime{2026, 3, 8, 2, 30}}, std::nullopt, now, stJohns), half);
+    EXPECT_EQ(AppClock::start(time(2, 30), std::nullopt, now, stJohns), half);
+    StatusBar bar{.time = "2:30"};
+    EXPECT_EQ(AppClock::start({AppClock::Setting::StatusBar{}}, bar, now, stJohns), half);
+}
+
 TEST(AppClock, EnvironmentPutsTheLibraryLastAndTheStartInSeconds) {
     QDateTime start = QDateTime(QDate(2026, 1, 13), QTime(9, 41), QTimeZone::utc());
     auto env = AppClock::environment(start, "/c/lib.dylib", {{"DYLD_INSERT_LIBRARIES", "/p.dylib"}, {"OTHER", "x"}});

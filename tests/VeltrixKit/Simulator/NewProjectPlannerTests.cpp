@@ -86,7 +86,7 @@ TEST(NewProjectPlan, ProblemsInTheirOrder) {
     EXPECT_TRUE(validPlan().problems().empty());
     NewProjectPlan plan{"com.my_app",
                         {{"Phone", {}}, {"phone", {}}, {"", {}}, {"a b", {}}, {"..", {}}, {".", {}}},
-                        {"en-US", "EN-us", "zz-ZZ", "en_GB"},
+                        {"en-US", "EN-us", "zz-ZZ", "en_GB", "en-" + std::string(300, 'a')},
                         {}};
     EXPECT_EQ(
         plan.problems(),
@@ -95,7 +95,7 @@ TEST(NewProjectPlan, ProblemsInTheirOrder) {
             "Every device needs a name.", "a b can only use letters, digits, - _ and .",
             ".. can't be a device name on its own; add letters or digits.",
             ". can't be a device name on its own; add letters or digits.", "zz-ZZ isn't a language tag, like en-US.",
-            "en_GB isn't a language tag, like en-US.", "EN-us is there twice."}));
+            "en-" + std::string(300, 'a') + " isn't a language tag, like en-US.", "EN-us is there twice."}));
     EXPECT_EQ(NewProjectPlan{}.problems(),
               (std::vector<std::string>{"Choose an app, or type its bundle ID.", "Choose at least one device.",
                                         "Add at least one locale."}));

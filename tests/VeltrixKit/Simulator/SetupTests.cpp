@@ -106,17 +106,13 @@ TEST_F(SetupRows, IdsTitlesAndDetails) {
     }
 }
 
-// Scripts and CI run under C or POSIX; their lists still read as English ones.
-TEST(SetupRowsLocale, TheCLocaleJoinsListsAsUSEnglishAndOthersAsTheirOwn) {
+// The detail is an English sentence: its list reads the same under every locale.
+TEST(SetupRowsLocale, ListsAreEnglishUnderEveryLocale) {
     const SetupCheck check{SetupCheck::Runtime{"iOS 18.2"}, R::passed, {"a-unique", "b", "c-missing"}, {}};
-    struct Case {
-        QLocale locale;
-        std::string detail;
-    };
-    for (const Case& c : {Case{QLocale::c(), "Used by a-unique, b, and c-missing"},
-                          Case{QLocale(QLocale::German, QLocale::Germany), "Used by a-unique, b und c-missing"}}) {
-        QLocale::setDefault(c.locale);
-        EXPECT_EQ(check.detail(), c.detail) << c.locale.name().toStdString();
+    for (const QLocale& locale : {QLocale::c(), QLocale(QLocale::German, QLocale::Germany),
+                                  QLocale(QLocale::Turkish, QLocale::Turkey), QLocale(QLocale::Arabic)}) {
+        QLocale::setDefault(locale);
+        EXPECT_EQ(check.detail(), "Used by a-unique, b and c-missing") << locale.name().toStdString();
     }
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 }

@@ -8,6 +8,7 @@
 #include "VeltrixUI/ProjectWindow/SidebarListModel.h"
 #include "VeltrixUI/ProjectWindow/Views/ProjectWindow.h"
 #include "VeltrixUI/ProjectWindow/Views/SidebarView.h"
+#include "VeltrixUI/Support/ExportFolder.h"
 #include "VeltrixUI/Support/Palette.h"
 #include "VeltrixUI/Support/Views/ElidedLabel.h"
 #include "tests/VeltrixUI/ProjectStore/StoreFolder.h"
@@ -121,6 +122,50 @@ TEST_F(ExportFolderWindowTest, WhatWasRemovedMeanwhileIsGoneWhenTheApplicationIs
     emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
     EXPECT_FALSE(listed());
     EXPECT_TRUE(QTest::qWaitFor([&] { return !window->findChild<QPushButton*>("showFolderInFinder"); }));
+}
+
+// The inspector's Layout row and the browser read one folder each their own
+// way: the inspector takes any folder in a locale folder for Copperleaf, the
+// browser only one that holds a picture.
+TEST_F(ExportFolderWindowTest, TheInspectorAndTheBrowserReadTheLayoutEachTheirWay) {
+    open();
+    struct Case {
+        const char* shape;
+        std::vector<std::string> pictures;
+        std::vector<std::string> folders;
+        const char* inspector;
+        ExportLayout browser;
+    };
+    const std::vector<Case> cases = {
+        {"loose pictures only",
+         {"en-US/phone-01-home.png", "fr-FR/phone-01-home.png"},
+         {},
+         "fastlane",
+         ExportLayout::fastlane},
+        {"pictures and an empty folder",
+         {"en-US/phone-01-home.png"},
+         {"en-US/Tall"},
+         "Copperleaf",
+         ExportLayout::fastlane},
+        {"pictures in device folders",
+         {"en-US/Tall/home-01.png", "fr-FR/Tall/home-01.png"},
+         {},
+         "Copperleaf",
+         ExportLayout::copperleaf},
+    };
+    for (const Case& c : cases) {
+        for (const char* locale : {"en-US", "fr-FR"}) fs::remove_all(shots() / locale);
+        for (const std::string& relative : c.pictures) picture(shots() / relative);
+        for (const std::string& relative : c.folders) fs::create_directories(shots() / relative);
+        emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+        ElidedLabel* layout = nullptr;
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            layout = window->findChild<ElidedLabel*>("exportLayoutValue");
+            return layout && layout->text() == c.inspector;
+        })) << c.shape
+            << ": " << (layout ? layout->text().toStdString() : "no Layout row");
+        EXPECT_EQ(ExportFolder::read(shots()).layout, c.browser) << c.shape;
+    }
 }
 
 }  // namespace

@@ -148,9 +148,9 @@ TEST_F(ExportWindowTest, TheFolderInspectorFollowsTheViewerThenTheSelection) {
     model->setPath({DetailPage::exportFile(url("en-US/iphone-6.9-02-list.png"))});
     EXPECT_EQ(rows().file->title, "iphone-6.9-02-list.png");
 
-    // A device folder makes it Copperleaf once it holds a picture, as the folder reads back.
+    // Any folder inside a locale folder makes it Copperleaf, even an empty one.
     fs::create_directories(exports() / "en-US" / "Tall");
-    EXPECT_EQ(rows().layout, "fastlane");
+    EXPECT_EQ(rows().layout, "Copperleaf");
     std::ofstream(exports() / "en-US/Tall/home-01.png") << "png";
     EXPECT_EQ(rows().layout, "Copperleaf");
     EXPECT_EQ(Rows::of(exports() / "en-US/Tall/home-01.png", "shots", exports()).file->device, "Tall");

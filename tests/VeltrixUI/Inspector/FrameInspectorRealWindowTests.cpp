@@ -9,6 +9,7 @@
 #include "VeltrixUI/Inspector/Views/SegmentedChoice.h"
 #include "VeltrixUI/Inspector/Views/SliderField.h"
 #include "VeltrixUI/ProjectStore/TemplateDocument.h"
+#include "VeltrixUI/ProjectWindow/Views/InspectorSplitView.h"
 #include "VeltrixUI/Support/UndoManager.h"
 #include "VeltrixUI/TemplateDesign/PreviewController.h"
 #include "VeltrixUI/TemplateDesign/TemplateEditorModel.h"
@@ -21,15 +22,21 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QSplitter>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QToolButton>
 #include <QWheelEvent>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -52,6 +59,31 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return editor->document() && !editor->preview().isRendering(); }, 20000));
         editor->setSelectedFrame("today");
         ASSERT_TRUE(QTest::qWaitFor([&] { return (inspector = window->findChild<FrameInspector*>()) != nullptr; }));
+    }
+
+    // Size 120 % under "iphone-6.9 Only", then back on All Devices, where the
+    // override notice shows.
+    void sizeThePhoneAlone() {
+        SegmentedChoice* scope = inspector->header()->findChild<SegmentedChoice*>("frameHeaderScope");
+        ASSERT_TRUE(scope);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return scope->isSegmented(); }));
+        QTest::mouseClick(scope->buttons()[1], Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            return (inspector = window->findChild<FrameInspector*>()) && inspector->inputs().frameSettings.device;
+        }));
+        auto* size = inspector->findChild<SliderField*>("frameControl:scale");
+        ASSERT_TRUE(size);
+        size->field()->setFocus();
+        size->field()->selectAll();
+        QTest::keyClicks(size->field(), "120");
+        QTest::keyClick(size->field(), Qt::Key_Return);
+        ASSERT_EQ(editor->document()->content().devices.at("iphone-6.9").frames->at("today").device->scale, 1.2);
+        scope = inspector->header()->findChild<SegmentedChoice*>("frameHeaderScope");
+        QTest::mouseClick(scope->buttons()[0], Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            return (inspector = window->findChild<FrameInspector*>()) && !inspector->inputs().frameSettings.device;
+        }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return inspector->notice()->isVisible(); }));
     }
 
     // A notch of the wheel over the middle of `target`, handed to the window
@@ -84,29 +116,8 @@ TEST_F(FrameInspectorRealWindow, TwoEditsSavedChangeTwoPlacesAndUndoneGiveTheFil
     }
     ASSERT_NO_FATAL_FAILURE(openToday(folder));
 
-    // Size 120 % under "iphone-6.9 Only".
-    SegmentedChoice* scope = inspector->header()->findChild<SegmentedChoice*>("frameHeaderScope");
-    ASSERT_TRUE(scope);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return scope->isSegmented(); }));
-    QTest::mouseClick(scope->buttons()[1], Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        return (inspector = window->findChild<FrameInspector*>()) && inspector->inputs().frameSettings.device;
-    }));
-    auto* size = inspector->findChild<SliderField*>("frameControl:scale");
-    ASSERT_TRUE(size);
-    size->field()->setFocus();
-    size->field()->selectAll();
-    QTest::keyClicks(size->field(), "120");
-    QTest::keyClick(size->field(), Qt::Key_Return);
-    EXPECT_EQ(editor->document()->content().devices.at("iphone-6.9").frames->at("today").device->scale, 1.2);
-
-    // Back on All Devices, the override is told.
-    scope = inspector->header()->findChild<SegmentedChoice*>("frameHeaderScope");
-    QTest::mouseClick(scope->buttons()[0], Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        return (inspector = window->findChild<FrameInspector*>()) && !inspector->inputs().frameSettings.device;
-    }));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return inspector->notice()->isVisible(); }));
+    // Size 120 % under "iphone-6.9 Only"; back on All Devices, the override is told.
+    ASSERT_NO_FATAL_FAILURE(sizeThePhoneAlone());
     EXPECT_EQ(inspector->notice()->text(),
               "iphone-6.9 has its own settings for this frame. Choose iphone-6.9 Only to change those.");
 
@@ -190,6 +201,82 @@ TEST_F(FrameInspectorRealWindow, TheRowsStayInPlaceWhenTheEditScopeChanges) {
     EXPECT_EQ(rebuilt->verticalScrollBar()->value(), 0);
     EXPECT_EQ(place(only, "frameRow:headlineSize"), typeSize);
     EXPECT_EQ(place(only, "frameRow:pose"), pose);
+}
+
+// Return in a headline ends the edit: the field keeps its one line, and the
+// text saved has no line break after it.
+TEST_F(FrameInspectorRealWindow, ReturnInAHeadlineEndsTheEditWithoutALineBreak) {
+    const fs::path folder = copy();
+    ASSERT_NO_FATAL_FAILURE(openToday(folder));
+    auto* headline = inspector->findChild<QPlainTextEdit*>("frameControl:headline:en-US");
+    ASSERT_TRUE(headline);
+    QTest::mouseClick(headline->viewport(), Qt::LeftButton);
+    ASSERT_TRUE(headline->hasFocus());
+    testing::press(Qt::Key_A, Qt::ControlModifier);
+    testing::type("Hello one");
+    testing::press(Qt::Key_Return);
+    EXPECT_EQ(headline->toPlainText().toStdString(), "Hello one");
+    EXPECT_EQ(headline->document()->lineCount(), 1);
+    testing::press(Qt::Key_S, Qt::ControlModifier);
+    ASSERT_FALSE(editor->document()->isDirty());
+    const Template saved = Template::decoded(bytes(folder / "templates/listing.json"));
+    EXPECT_EQ(saved.frames.at("today").caption->headline->at("en-US"), "Hello one");
+}
+
+// With the override notice shown, at the inspector's narrowest and wider,
+// the headline field is as tall as its text's lines and as wide as its row,
+// inside the column, for a headline of one line and one of three.
+TEST_F(FrameInspectorRealWindow, TheHeadlineKeepsItsLinesAtEveryInspectorWidth) {
+    // The application's own type, as its start sets it.
+    ASSERT_TRUE(QFontDatabase::families().contains("Inter"));
+    const QFont before = QApplication::font();
+    QApplication::setFont(QFont("Inter", 10));
+    const auto restore = qScopeGuard([&] { QApplication::setFont(before); });
+    const fs::path folder = copy();
+    ASSERT_NO_FATAL_FAILURE(openToday(folder));
+    ASSERT_NO_FATAL_FAILURE(sizeThePhoneAlone());
+    auto* split = window->findChild<QSplitter*>("inspectorSplit");
+    ASSERT_TRUE(split);
+
+    // The lines the field's text takes, as it lays them out in the field.
+    const auto linesOf = [](QPlainTextEdit* field) {
+        int lines = 0;
+        for (QTextBlock block = field->document()->begin(); block.isValid(); block = block.next())
+            lines += block.layout()->lineCount();
+        return lines;
+    };
+    const auto checkAt = [&](int width) -> int {
+        SCOPED_TRACE(width);
+        split->setSizes({10000, width});
+        for (int level = 0; level < 8; ++level) QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        EXPECT_EQ(split->sizes().at(1), width);
+        EXPECT_TRUE(inspector->notice()->isVisible());
+        auto* headline = inspector->findChild<QPlainTextEdit*>("frameControl:headline:en-US");
+        auto* form = inspector->findChild<QScrollArea*>("frameInspectorForm");
+        if (!headline || !form) return 0;
+        // Every line shows, in no more room than they take.
+        const int lines = linesOf(headline);
+        const int line = headline->fontMetrics().lineSpacing();
+        const int shown = headline->viewport()->height();
+        EXPECT_GE(shown, lines * line) << lines << " lines of " << line;
+        EXPECT_LT(shown, (lines + 1) * line) << lines << " lines of " << line;
+        EXPECT_EQ(headline->verticalScrollBar()->maximum(), 0);
+        // As wide as its row, inside the column.
+        const QRect placed(headline->mapTo(form->viewport(), QPoint()), headline->size());
+        EXPECT_EQ(headline->width(), inspector->findChild<QWidget*>("frameRow:headline:en-US")->width());
+        EXPECT_GE(placed.left(), 0);
+        EXPECT_LE(placed.right(), form->viewport()->width());
+        return lines;
+    };
+    for (int width : {InspectorSplitView::inspectorMinimum, 300, InspectorSplitView::inspectorInitial})
+        EXPECT_EQ(checkAt(width), 1);
+
+    auto* headline = inspector->findChild<QPlainTextEdit*>("frameControl:headline:en-US");
+    QTest::mouseClick(headline->viewport(), Qt::LeftButton);
+    testing::press(Qt::Key_A, Qt::ControlModifier);
+    testing::type("Every plant in the garden watered, fed, misted and turned to the window on the day it asks");
+    for (int width : {InspectorSplitView::inspectorMinimum, 300, InspectorSplitView::inspectorInitial})
+        EXPECT_GT(checkAt(width), 1);
 }
 
 // Scrolling the inspector edits nothing that passes under the pointer: a

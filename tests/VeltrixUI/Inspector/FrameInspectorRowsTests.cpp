@@ -184,6 +184,15 @@ TEST(FrameInspectorRows, HeadlinesInStringOrderWrittenAsOneMap) {
     EXPECT_EQ(typed.frames.at("home").caption->headline, (LocalizedText{{"de", "Moin"}, {"fr", "Bonjour"}}));
     EXPECT_TRUE(rowOf(FrameSettings::of(typed, inputs()), "Caption", "headline:fr").isSet);
     EXPECT_EQ(reset(typed, "Caption", "headline:fr"), t);
+    // Line breaks pasted at the end are dropped; one inside stays.
+    for (const QString& pasted :
+         {QStringLiteral("Moin\n"), QStringLiteral("Moin\r\n\n"), QString("Moin") + QChar::LineSeparator})
+        EXPECT_EQ(changed(t, "Caption", "headline:de", pasted).frames.at("home").caption->headline->at("de"), "Moin")
+            << pasted.toStdString();
+    EXPECT_EQ(changed(t, "Caption", "headline:de", QStringLiteral("Moin\nmoin"))
+                  .frames.at("home")
+                  .caption->headline->at("de"),
+              "Moin\nmoin");
 }
 
 TEST(FrameInspectorRows, TypedNumbersAreClampedAndAnglesRounded) {

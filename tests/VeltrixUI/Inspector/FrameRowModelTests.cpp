@@ -107,6 +107,24 @@ TEST_F(FrameRowModelTest, ANewNameReachesTheDraftOnlyWhileTheFieldHasNoFocus) {
     EXPECT_EQ(drafts.count(), 1);
 }
 
+// An undo while the field has focus: with nothing typed since, the name the
+// frame has again replaces the draft, and leaving the field renames nothing.
+TEST_F(FrameRowModelTest, AnUndoneRenameReachesAFocusedFieldWithNothingTypedAndLeavingCommitsNothing) {
+    auto first = row(0);
+    first->setNaming(true);
+    first->setDraft("start");
+    first->commit();
+    ASSERT_EQ(frameNames(), (Strings{"start", "list"}));
+    undo.undo();
+    ASSERT_EQ(frameNames(), (Strings{"home", "list"}));
+    first->update(0, 2, setNamed("a").frames[0]);
+    EXPECT_EQ(first->draft(), "home");
+    first->setNaming(false);
+    TypingInProgress::commit();
+    EXPECT_EQ(frameNames(), (Strings{"home", "list"}));
+    EXPECT_TRUE(undo.canRedo());
+}
+
 TEST_F(FrameRowModelTest, MoveUpOnTheThirdRowSwapsItWithTheSecondAndOneUndoSwapsBack) {
     threeFrames();
     row(2)->move(-1);

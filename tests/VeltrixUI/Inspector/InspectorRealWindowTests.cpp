@@ -15,6 +15,8 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTest>
 
 #include <set>
@@ -26,21 +28,31 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class InspectorRealWindow : public savetests::SavedSample {};
+class InspectorRealWindow : public savetests::SavedSample {
+protected:
+    // The folder's window, active on its set, and the set inspector once it shows.
+    SetDetails* openSet(const fs::path& folder) {
+        window = &shell.open(folder);
+        window->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+        EXPECT_EQ(testing::roles(*window).route(), ContentRoute::set("app-store"));
+        SetDetails* details = nullptr;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return (details = window->findChild<SetDetails*>()) != nullptr; }));
+        return details;
+    }
+
+    veltrix::testing::InspectorDefaults defaults;
+    testing::WindowShell shell;
+    ProjectWindow* window = nullptr;
+};
 
 TEST_F(InspectorRealWindow, AFrameRenamedInTheInspectorAndSavedMovesItsCaptures) {
     const fs::path folder = copy();
     const fs::path pictures = folder / "captures/app-store/en-US/iphone-6.9";
     ASSERT_TRUE(fs::exists(pictures / "light/01-today.png"));
-    veltrix::testing::InspectorDefaults defaults;
-    testing::WindowShell shell;
-    ProjectWindow& window = shell.open(folder);
-    window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    ASSERT_EQ(testing::roles(window).route(), ContentRoute::set("app-store"));
-
-    SetDetails* details = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (details = window.findChild<SetDetails*>()) != nullptr; }));
+    SetDetails* details = openSet(folder);
+    ASSERT_TRUE(details);
+    ProjectWindow& window = *this->window;
     ASSERT_FALSE(details->frameRows().empty());
     QLineEdit* name = details->frameRows()[0]->nameField();
     ASSERT_EQ(name->text().toStdString(), "today");
@@ -66,10 +78,64 @@ TEST_F(InspectorRealWindow, AFrameRenamedInTheInspectorAndSavedMovesItsCaptures)
               "welcome");
 }
 
+// The Edit menu's item whose title begins with `verb`, enabled, as a click finds it.
+QAction* editItem(QMainWindow& window, const QString& verb) {
+    for (QMenu* menu : window.menuBar()->findChildren<QMenu*>()) {
+        emit menu->aboutToShow();
+        for (QAction* action : menu->actions())
+            if (action->text().startsWith(verb + " ") && action->isEnabled()) return action;
+    }
+    return nullptr;
+}
+
+// Edit ▸ Undo and Redo with the focus still in the frame's name field: the
+// field reads the name the frame has, and leaving it, or saving, renames
+// nothing again.
+TEST_F(InspectorRealWindow, UndoAndRedoReachAFocusedFrameNameAndLeavingItCommitsNothing) {
+    const fs::path folder = copy();
+    SetDetails* details = openSet(folder);
+    ASSERT_TRUE(details);
+    ProjectWindow& window = *this->window;
+    ASSERT_GE(details->frameRows().size(), 2u);
+    QLineEdit* name = details->frameRows()[1]->nameField();
+    ASSERT_EQ(name->text().toStdString(), "garden");
+    const auto frameName = [&] { return window.store().project()->sets.at("app-store").frames[1].name; };
+
+    QTest::mouseClick(name, Qt::LeftButton);
+    ASSERT_TRUE(name->hasFocus());
+    testing::press(Qt::Key_A, Qt::ControlModifier);
+    testing::type("week");
+    testing::press(Qt::Key_Return);
+    ASSERT_EQ(frameName(), "week");
+
+    QAction* undo = editItem(window, "Undo");
+    ASSERT_TRUE(undo);
+    undo->trigger();
+    EXPECT_EQ(frameName(), "garden");
+    EXPECT_TRUE(name->hasFocus());
+    const auto reads = [&](const QString& text) { return QTest::qWaitFor([&] { return name->text() == text; }); };
+    EXPECT_TRUE(reads("garden")) << name->text().toStdString();
+    testing::press(Qt::Key_Tab);
+    EXPECT_FALSE(name->hasFocus());
+    EXPECT_EQ(frameName(), "garden");
+
+    QTest::mouseClick(name, Qt::LeftButton);
+    QAction* redo = editItem(window, "Redo");
+    ASSERT_TRUE(redo) << "leaving the field made no new step";
+    redo->trigger();
+    EXPECT_EQ(frameName(), "week");
+    EXPECT_TRUE(reads("week")) << name->text().toStdString();
+    editItem(window, "Undo")->trigger();
+    ASSERT_TRUE(reads("garden")) << name->text().toStdString();
+    testing::press(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_FALSE(testing::roles(window).saveError()) << *testing::roles(window).saveError();
+    EXPECT_EQ(Project::decoded(renamefixtures::contents(folder / "project.json")).sets.at("app-store").frames[1].name,
+              "garden");
+    EXPECT_TRUE(fs::exists(folder / "captures/app-store/en-US/iphone-6.9/light/02-garden.png"));
+}
+
 TEST_F(InspectorRealWindow, TheViewersArrowsShowEachCapturesFactsInTheInspector) {
     const fs::path folder = copy();
-    veltrix::testing::InspectorDefaults defaults;
-    testing::WindowShell shell;
     ProjectWindow& window = shell.open(folder);
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));

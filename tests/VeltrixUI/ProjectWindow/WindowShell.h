@@ -16,6 +16,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QWindow>
 
 #include <filesystem>
 #include <functional>
@@ -69,6 +71,15 @@ inline QAction* menuItem(QMainWindow& window, const QString& title) {
             if (action->text() == title) return action;
     }
     return nullptr;
+}
+
+// A key as the keyboard sends it: to the window that has the focus (an open
+// pop-up takes it), which hands it to its focused widget, or keeps it.
+inline void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key(key), modifiers);
+}
+inline void type(const char* text) {
+    for (const char* c = text; *c; ++c) QTest::keyClick(QGuiApplication::focusWindow(), *c);
 }
 
 }  // namespace veltrix::ui::testing

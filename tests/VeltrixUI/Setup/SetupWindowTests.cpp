@@ -8,10 +8,12 @@
 #include "tests/VeltrixUI/Setup/SetupFixture.h"
 #include "tests/support/WindowRoles.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QWindow>
 
 #include <fstream>
 
@@ -111,6 +113,38 @@ TEST_F(SetupInWindow, TheSheetFollowsItsRowsAsANewReportComes) {
     EXPECT_GT(checklist->height(), fewer);
     ASSERT_TRUE(lands({xcodeOK, appMissing}));
     EXPECT_EQ(checklist->height(), fewer);
+}
+
+// A fix pressed from the keyboard that succeeds takes its row, and the focus
+// in it, away: the keys stay with the sheet, on its default button.
+TEST_F(SetupInWindow, AFixPressedByKeyboardThatSucceedsLeavesTheKeysWithTheSheet) {
+    Project project = gardenProject();
+    project.app.build = "Garden.app";
+    write(project);
+    writeBuild(folder() / "Garden.app", gardenID);
+    mac->installsFor(gardenID);
+    ProjectWindow& window = open();
+    roles(window).setRoute(ContentRoute::set("both"));
+    press(Qt::Key_R, Qt::ControlModifier);
+    SetupSheet* checklist = shownSheet<SetupSheet>(window);
+    ASSERT_TRUE(checklist);
+    SetupModel& model = checklist->model();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.isChecking() && checklist->row("app-phone"); }, waitLimit));
+    ASSERT_GT(checklist->rows().size(), 1u) << "the tablet's row keeps the sheet up after the install";
+    auto* install = checklist->row("app-phone")->findChild<QPushButton*>("fixInstallProjectBuild");
+    ASSERT_TRUE(install);
+    for (int stops = 0; stops < 30 && QApplication::focusWidget() != install; ++stops) press(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), install);
+
+    press(Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !checklist->row("app-phone") && !model.isChecking() && !model.working(); },
+                                waitLimit));
+    EXPECT_FALSE(model.isOver());
+    EXPECT_EQ(QApplication::focusWidget(), checklist->findChild<QPushButton*>("setupCheckAgain"));
+    press(Qt::Key_Escape);
+    EXPECT_TRUE(model.isOver());
+    EXPECT_FALSE(window.store().sheet());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !SheetHost::of(&window)->isUp(); }, waitLimit));
 }
 
 class ExploreSample : public ::testing::Test {

@@ -15,6 +15,8 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
+#include <QComboBox>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -23,6 +25,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -264,6 +267,55 @@ TEST_F(TemplateRealWindow, AnUnreadableTemplatesInspectorSaysWhatTheCanvasSays) 
     auto* change = window.findChild<QPushButton*>("templateSourceChange");
     EXPECT_TRUE(!change || !change->isVisible() || !change->isEnabled()) << "nothing to change the source of";
     EXPECT_EQ(window.findChild<QWidget*>("noFrameSelected"), nullptr);
+}
+
+// Change Screenshot Source from the keyboard: Return uses the chosen set,
+// Escape leaves the source as it was.
+TEST_F(TemplateRealWindow, ReturnInTheSourceChooserUsesTheSourceAndEscapeCancels) {
+    const fs::path folder = copy();
+    {
+        QFile file(QString::fromStdString((folder / "project.json").string()));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        QJsonObject project = QJsonDocument::fromJson(file.readAll()).object();
+        file.close();
+        QJsonObject sets = project["sets"].toObject();
+        sets["spring"] = sets["app-store"];
+        project["sets"] = sets;
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QJsonDocument(project).toJson());
+    }
+    TemplateEditorModel* editor = openListing(folder);
+    ASSERT_TRUE(editor);
+    auto* change = window->findChild<QPushButton*>("templateSourceChange");
+    ASSERT_TRUE(change);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return change->isVisible() && change->isEnabled(); }));
+    // Opened, its set menu reached by Tab and another set chosen with `arrow`.
+    const auto chooseSet = [&](Qt::Key arrow) -> QWidget* {
+        QTest::mouseClick(change, Qt::LeftButton);
+        QWidget* chooser = QApplication::activePopupWidget();
+        if (!chooser || chooser->objectName() != "templateSourceChooser") return nullptr;
+        auto* sets = chooser->findChild<QComboBox*>("sourceChooserSets");
+        for (int stops = 0; stops < 10 && QApplication::focusWidget() != sets; ++stops) testing::press(Qt::Key_Tab);
+        if (QApplication::focusWidget() != sets) return nullptr;
+        testing::press(arrow);
+        return chooser;
+    };
+
+    QWidget* chooser = chooseSet(Qt::Key_Down);
+    ASSERT_TRUE(chooser);
+    ASSERT_EQ(chooser->findChild<QComboBox*>("sourceChooserSets")->currentText(), "spring");
+    ASSERT_TRUE(chooser->findChild<QPushButton*>("sourceChooserUse")->isEnabled());
+    testing::press(Qt::Key_Return);
+    EXPECT_FALSE(chooser->isVisible());
+    EXPECT_EQ(editor->document()->content().sourceSet, "spring");
+    EXPECT_EQ(editor->setName(), "spring");
+
+    chooser = chooseSet(Qt::Key_Up);
+    ASSERT_TRUE(chooser);
+    ASSERT_EQ(chooser->findChild<QComboBox*>("sourceChooserSets")->currentText(), "app-store");
+    testing::press(Qt::Key_Escape);
+    EXPECT_FALSE(chooser->isVisible());
+    EXPECT_EQ(editor->document()->content().sourceSet, "spring");
 }
 
 TEST_F(TemplateRealWindow, AtFullScaleThePreviewIsWhatTheRenderCommandWrote) {

@@ -273,6 +273,26 @@ TEST_F(NewProjectSheetTest, TheLocaleTokensReadBackAndWaitWhileTyped) {
               (std::vector<std::string>{"en-US", "de-DE"}));
 }
 
+// Typed as a user types them: "_" between subtags is a language tag too, and
+// Create stays enabled; a locale of unbounded length is refused.
+TEST_F(NewProjectSheetTest, LocalesWithUnderscoresCanBeCreated) {
+    open();
+    ready();
+    model->setTypedBundleID("com.example.garden");
+    auto* create = child<QPushButton>("newProjectCreate");
+    QLineEdit* editor = sheet->locales()->editor();
+    editor->setFocus();
+    QTest::keyClicks(editor, "en_GB, zh_Hant_TW,");
+    EXPECT_EQ(model->locales(), (std::vector<std::string>{"en-US", "en_GB", "zh_Hant_TW"}));
+    EXPECT_EQ(status(), NewProjectText::hint);
+    EXPECT_TRUE(create->isEnabled());
+
+    const std::string overlong = "en_" + std::string(300, 'a');
+    QTest::keyClicks(editor, QString::fromStdString(overlong + ","));
+    EXPECT_EQ(status().toStdString(), overlong + " isn't a language tag, like en-US.");
+    EXPECT_FALSE(create->isEnabled());
+}
+
 TEST_F(NewProjectSheetTest, TheStatusAndTheKeys) {
     open();
     ready();

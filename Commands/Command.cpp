@@ -20,9 +20,13 @@ void CommandIO::write(std::ostream& stream, std::string_view text, bool lineFeed
     errno = 0;
     stream.write(block.data(), static_cast<std::streamsize>(block.size()));
     stream.flush();
-    if (&stream == &out_ && !stream && !outputFailure_) {
+    if (&stream == &out_ && !stream && !outputFailure_ && !outputClosed_) {
         const int code = errno;
-        outputFailure_ = code != 0 ? std::generic_category().message(code) : std::string("the stream refused it");
+        // A reader that stopped reading (`… | head -1`) had all it wanted: no failure of the command's.
+        if (code == EPIPE)
+            outputClosed_ = true;
+        else
+            outputFailure_ = code != 0 ? std::generic_category().message(code) : std::string("the stream refused it");
     }
 }
 

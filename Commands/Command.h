@@ -42,7 +42,8 @@ public:
     void writeOut(std::string_view text);
     void writeErr(std::string_view text);
 
-    // Why standard output failed to take a write (closed, disk full), once one did.
+    // Why standard output failed to take a write (closed, disk full), once
+    // one did; a pipe whose reader went is no failure and says nothing here.
     std::optional<std::string> outputFailure() const;
 
 private:
@@ -52,6 +53,7 @@ private:
     std::ostream& err_;
     mutable std::mutex mutex_;
     std::optional<std::string> outputFailure_;
+    bool outputClosed_ = false;  // the reader of a pipe went; what is written after goes nowhere
 };
 
 struct CommandInfo {
@@ -119,9 +121,10 @@ public:
     const std::string& message() const { return sentence(); }
 };
 
-// Work that SIGINT or SIGTERM stopped: the sentence says what was and wasn't
-// written; the status is 128 + the signal, as a shell reports a process that
-// signal ended (130 for Ctrl-C, 143 for SIGTERM).
+// Work that a signal (SIGINT, SIGTERM, SIGHUP, SIGQUIT) stopped: the
+// sentence says what was and wasn't written; the status is 128 + the signal,
+// as a shell reports a process that signal ended (130 for Ctrl-C, 143 for
+// SIGTERM, 129 for SIGHUP).
 class Interrupted : public SentenceError {
 public:
     Interrupted(int signal, std::string sentence) : SentenceError(std::move(sentence)), signal_(signal) {}

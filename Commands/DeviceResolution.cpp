@@ -6,6 +6,8 @@
 
 #include <QUuid>
 
+#include <utility>
+
 namespace veltrix {
 
 SimulatorDevice resolveDevice(const std::string& name, const ProjectBundle* bundle, const Simctl& simctl) {
@@ -54,6 +56,15 @@ std::string terminalDescription(const SetupCheck& check) {
 std::shared_ptr<ProcessRunner>& commandRunner() {
     static std::shared_ptr<ProcessRunner> runner = std::make_shared<SystemProcessRunner>();
     return runner;
+}
+
+ToolWaitLines::ToolWaitLines(CommandIO& io) : runner_(std::dynamic_pointer_cast<SystemProcessRunner>(commandRunner())) {
+    if (!runner_) return;
+    previous_ = std::exchange(runner_->onWaiting, [&io](const std::string& line) { io.log(line); });
+}
+
+ToolWaitLines::~ToolWaitLines() {
+    if (runner_) runner_->onWaiting = std::move(previous_);
 }
 
 }  // namespace veltrix

@@ -2,10 +2,12 @@
 // What several commands share about devices and setup rows: turning a
 // --device argument into a simulator, and the terminal text of setup rows.
 
+#include "Commands/Command.h"
 #include "VeltrixKit/Project/ProjectBundle.h"
 #include "VeltrixKit/Simulator/Setup.h"
 #include "VeltrixKit/Simulator/Simctl.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,5 +23,20 @@ std::optional<std::string> terminalHint(const SetupFix& fix);
 
 // The runner every command starts programs through; tests put a scripted one here.
 std::shared_ptr<ProcessRunner>& commandRunner();
+
+// While one lives, the lines of the command runner about a tool still
+// waited for ("Still waiting for `xcrun simctl io … screenshot` after 30 s.")
+// go to the command's standard error.
+class ToolWaitLines {
+public:
+    explicit ToolWaitLines(CommandIO& io);
+    ~ToolWaitLines();
+    ToolWaitLines(const ToolWaitLines&) = delete;
+    ToolWaitLines& operator=(const ToolWaitLines&) = delete;
+
+private:
+    std::shared_ptr<SystemProcessRunner> runner_;  // none when a test put another kind in place
+    std::function<void(const std::string&)> previous_;
+};
 
 }  // namespace veltrix

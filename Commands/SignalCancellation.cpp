@@ -1,5 +1,7 @@
 #include "Commands/SignalCancellation.h"
 
+#include "VeltrixKit/Core/Text.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 #include <atomic>
@@ -53,13 +55,11 @@ SignalCancellation::SignalCancellation() {
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    ::sigaction(SIGINT, &action, &previousInterrupt_);
-    ::sigaction(SIGTERM, &action, &previousTerminate_);
+    for (std::size_t i = 0; i < std::size(handled); ++i) ::sigaction(handled[i], &action, &previous_[i]);
 }
 
 SignalCancellation::~SignalCancellation() {
-    ::sigaction(SIGINT, &previousInterrupt_, nullptr);
-    ::sigaction(SIGTERM, &previousTerminate_, nullptr);
+    for (std::size_t i = 0; i < std::size(handled); ++i) ::sigaction(handled[i], &previous_[i], nullptr);
     (void)!::write(wake_[1], &quitByte, 1);
     watcher_.join();
     wakeDescriptor = -1;
@@ -76,7 +76,7 @@ std::optional<int> SignalCancellation::signal() const {
 Interrupted SignalCancellation::stopped(const std::string& what) const {
     // Only this token's signal cancels a command's work, so a Cancelled always comes after one.
     const int number = signal().value_or(SIGINT);
-    return Interrupted(number, "Stopped by " + std::string(number == SIGTERM ? "SIGTERM" : "SIGINT") + ": " + what);
+    return Interrupted(number, "Stopped by " + text::signalName(number) + ": " + what);
 }
 
 }  // namespace veltrix

@@ -2,6 +2,7 @@
 
 #include "Commands/CommandTable.h"
 #include "Commands/CompletionScript.h"
+#include "Commands/DeviceResolution.h"
 #include "VeltrixKit/Core/FileErrorText.h"
 #include "VeltrixKit/Core/Text.h"
 #include "VeltrixKit/Project/VeltrixError.h"
@@ -161,6 +162,7 @@ std::optional<std::pair<const CLI::App*, std::string>> valueLeftOut(const CLI::A
 }
 
 int runCommand(Command& command, const CLI::App& node, CommandIO& io) {
+    const ToolWaitLines waits(io);
     try {
         command.validate();
         command.run(io);

@@ -18,6 +18,7 @@
 #include <memory>
 #include <utility>
 
+#include <signal.h>
 #include <unistd.h>
 
 namespace {
@@ -41,6 +42,9 @@ int run(int argc, char** argv) {
     const QString tool = QFileInfo(QString::fromLocal8Bit(argv[0])).fileName();
     QStringList args;
     for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
+    // A hung tool, for the callers' bounds: stopped until it is continued or ended.
+    if (const QString word = qEnvironmentVariable("LUMENO_STANDIN_STOP_AT"); !word.isEmpty() && args.contains(word))
+        ::raise(SIGSTOP);
 
     qInstallMessageHandler(quietQt);
     appArgv[0] = argv[0];

@@ -16,7 +16,6 @@
 #include "VeltrixKit/Records/RunManifest.h"
 #include "VeltrixKit/Simulator/AppClock.h"
 
-#include <QDir>
 #include <QLocale>
 
 #include <sys/stat.h>
@@ -59,22 +58,6 @@ std::string textOf(const std::exception_ptr& error) {
         return "Unknown error.";
     }
 }
-
-// Removed whenever the run ends, whichever way; errors are ignored.
-class WorkDirectory {
-public:
-    explicit WorkDirectory(fs::path path) : path_(std::move(path)) { fs::create_directories(path_); }
-    ~WorkDirectory() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    WorkDirectory(const WorkDirectory&) = delete;
-    WorkDirectory& operator=(const WorkDirectory&) = delete;
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
 
 // Which file a path names and how it stood: another writer replaced the
 // manifest when this changed.
@@ -177,7 +160,7 @@ private:
     KeepAwake activity;
     std::optional<Profile> profile;
     std::optional<ClockPlan> clock;
-    std::optional<WorkDirectory> work;
+    std::optional<ProcessFolder> work;  // removed whenever the run ends, whichever way
     // The manifest as the run has saved it: the file as read, with the
     // journal's saves merged in.
     RunManifest manifest;
@@ -239,9 +222,9 @@ void SetRun::planTheClock() {
 }
 
 void SetRun::openTheManifest() {
-    // Named for this process ("veltrix-<pid>.<UUID>"), so the next run clears
-    // the full-size screenshots a killed one left.
-    work.emplace(makeProcessFolder(QDir::tempPath().toStdString(), "veltrix-"));
+    // "veltrix-<UUID>", held while the run lives, so the next run clears the
+    // full-size screenshots a killed one left.
+    work.emplace(temporaryFolder(), "veltrix-");
 
     manifestFile = RunManifest::url(outputRoot, set);
     OpenedManifest opened = RunManifest::exclusively(outputRoot, set, [&] {

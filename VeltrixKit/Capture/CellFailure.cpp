@@ -4,6 +4,7 @@
 #include "VeltrixKit/Capture/FailureReasonOfError.h"
 #include "VeltrixKit/Capture/SettledScreenCheck.h"
 #include "VeltrixKit/Records/AccessibilityText.h"
+#include "VeltrixKit/Simulator/ToolBounds.h"
 
 #include <charconv>
 
@@ -15,6 +16,8 @@ namespace {
 struct ErrorFacts {
     bool cancelled = false;
     bool pictureKept = false;
+    // The screenshot tool hung: another one for the evidence would only hang as long.
+    bool screenshotHung = false;
     std::string text = "The capture failed for a reason it could not name.";
     // The tree the failing wait or check read last, so the evidence shows what it saw.
     std::optional<QByteArray> tree = std::nullopt;
@@ -35,6 +38,9 @@ ErrorFacts factsOf(const std::exception_ptr& error) {
     } catch (const PictureNotStored& notStored) {
         facts.text = notStored.what();
         facts.pictureKept = true;
+    } catch (const ToolTimedOut& hung) {
+        facts.text = hung.what();
+        facts.screenshotHung = hung.tool().ends_with(" screenshot");
     } catch (const std::exception& other) {
         facts.text = other.what();
     } catch (...) {}
@@ -51,7 +57,8 @@ CaptureRunner::CellOutcome CaptureRunner::failCapture(std::exception_ptr error, 
     const ErrorFacts facts = factsOf(error);
     if (facts.cancelled) throw Cancelled();
     const std::string& udid = context.device.udid;
-    const std::optional<std::string> screenshot = saveFailureScreenshot(cell, udid, cancellation);
+    const std::optional<std::string> screenshot =
+        facts.screenshotHung ? std::nullopt : saveFailureScreenshot(cell, udid, cancellation);
     const FailureTree tree = saveFailureTree(cell, udid, facts.tree, cancellation);
 
     const std::string& text = facts.text;

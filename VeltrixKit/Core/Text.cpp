@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <string.h>
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -109,6 +111,11 @@ std::string firstLetterLowered(std::string_view text) {
     if (!out.empty() && out.front() >= 'A' && out.front() <= 'Z')
         out.front() = static_cast<char>(out.front() - 'A' + 'a');
     return out;
+}
+
+std::string signalName(int number) {
+    if (const char* abbreviation = ::sigabbrev_np(number)) return "SIG" + std::string(abbreviation);
+    return "signal " + std::to_string(number);
 }
 
 std::string listed(const std::vector<std::string>& items, std::size_t named) {

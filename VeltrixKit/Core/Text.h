@@ -48,6 +48,10 @@ std::string asciiLowered(std::string_view text);
 // ("No such file or directory") read on after a colon.
 std::string firstLetterLowered(std::string_view text);
 
+// A signal's name as the system spells it, "SIGKILL" for 9; "signal 77"
+// for a number the system has no name for.
+std::string signalName(int number);
+
 // The parts with `separator` between each part and the next. A part that is
 // empty while nothing has been written yet adds no separator, so leading
 // empty parts vanish; later ones stay. Each part is `part(item)` of an item.

@@ -24,10 +24,19 @@ std::string wholeSeconds(double seconds) {
     return fixedText(std::trunc(seconds) + 0.0, 0);  // + 0.0 turns -0 into 0
 }
 
+}  // namespace
+
+std::string exitText(std::int32_t exitCode, bool signalled) {
+    if (signalled) return "was killed by signal " + std::to_string(exitCode) + " (" + text::signalName(exitCode) + ")";
+    return "exited " + std::to_string(exitCode);
+}
+
+namespace {
+
 struct Describe {
     using E = VeltrixError;
     std::string operator()(const E::CommandFailed& c) const {
-        std::string s = "`" + c.command + "` exited " + std::to_string(c.exitCode);
+        std::string s = "`" + c.command + "` " + exitText(c.exitCode, c.signalled);
         if (!c.stderr.empty()) s += ": " + c.stderr;
         return s;
     }
@@ -121,8 +130,9 @@ std::optional<std::string> VeltrixError::terminalHint() const {
     return std::nullopt;
 }
 
-VeltrixError VeltrixError::commandFailed(std::string command, std::int32_t exitCode, std::string stderr) {
-    return Case{CommandFailed{std::move(command), exitCode, std::move(stderr)}};
+VeltrixError VeltrixError::commandFailed(std::string command, std::int32_t exitCode, std::string stderr,
+                                         bool signalled) {
+    return Case{CommandFailed{std::move(command), exitCode, std::move(stderr), signalled}};
 }
 VeltrixError VeltrixError::invalidProject(std::vector<std::string> messages) {
     return Case{InvalidProject{std::move(messages)}};

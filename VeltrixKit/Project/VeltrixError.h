@@ -18,12 +18,17 @@ struct Problem;
 
 // Copied, compared and destroyed out of line, so the header needs no more of
 // Problem than its name.
+// How a program ended, read on after its name: "exited 3", or "was killed by
+// signal 9 (SIGKILL)" when a signal ended it.
+std::string exitText(std::int32_t exitCode, bool signalled);
+
 class VeltrixError : public std::exception {
 public:
     struct CommandFailed {
         std::string command;  // the program and its arguments as one line
         std::int32_t exitCode = 0;
-        std::string stderr;  // possibly empty
+        std::string stderr;      // possibly empty
+        bool signalled = false;  // a signal ended the program; exitCode is its number
         bool operator==(const CommandFailed&) const = default;
     };
     struct InvalidProject {
@@ -145,7 +150,8 @@ public:
     ~VeltrixError() override;
 
     // One named maker per case, in declaration order.
-    static VeltrixError commandFailed(std::string command, std::int32_t exitCode, std::string stderr);
+    static VeltrixError commandFailed(std::string command, std::int32_t exitCode, std::string stderr,
+                                      bool signalled = false);
     static VeltrixError invalidProject(std::vector<std::string> messages);
     static VeltrixError projectNotFound(std::string path);
     static VeltrixError projectExists(std::string path);

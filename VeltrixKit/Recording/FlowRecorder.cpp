@@ -1,6 +1,7 @@
 #include "VeltrixKit/Recording/FlowRecorder.h"
 
 #include "VeltrixKit/Core/FreshUUID.h"
+#include "VeltrixKit/Core/ProcessFolder.h"
 #include "VeltrixKit/Core/Text.h"
 
 #include "VeltrixKit/Capture/AXeDriver.h"
@@ -13,7 +14,6 @@
 #include "VeltrixKit/Simulator/DeviceSetup.h"
 
 #include <QDateTime>
-#include <QDir>
 #include <QUuid>
 
 namespace veltrix {
@@ -24,7 +24,7 @@ namespace {
 struct TemporaryFolder {
     std::filesystem::path path;
     explicit TemporaryFolder(const std::string& prefix) {
-        path = std::filesystem::path(QDir::tempPath().toStdString()) / (prefix + freshUUID());
+        path = temporaryFolder() / (prefix + freshUUID());
         std::filesystem::create_directories(path);
     }
     ~TemporaryFolder() {

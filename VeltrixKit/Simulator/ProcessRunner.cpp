@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -65,7 +66,8 @@ ProcessResult ProcessRunner::checked(const std::string& executable, const std::v
     ProcessResult result = run(executable, arguments, environment, cancellation);
     if (result.exitCode != 0)
         throw VeltrixError::commandFailed(commandLine(executable, arguments), result.exitCode,
-                                          std::string(text::trimmedOfWhiteSpace(result.stderrText())));
+                                          std::string(text::trimmedOfWhiteSpace(result.stderrText())),
+                                          result.signalled);
     return result;
 }
 
@@ -87,20 +89,37 @@ ProcessResult SystemProcessRunner::run(const std::string& executable, const std:
     ::fcntl(outRead.get(), F_SETFL, O_NONBLOCK);
     ::fcntl(errRead.get(), F_SETFL, O_NONBLOCK);
 
+    using Clock = std::chrono::steady_clock;
+    const ToolBound limits = bound ? bound(executable, arguments) : standardToolBound(executable, arguments);
+    const Clock::time_point started = Clock::now();
+    const bool notices = limits.notice.count() > 0;
+    Clock::time_point noticeAt = started + limits.notice;
+    const Clock::time_point limitAt = started + limits.limit;
+
     ProcessResult result;
-    bool outOpen = true, errOpen = true, exited = false, cancelled = false;
+    bool outOpen = true, errOpen = true, exited = false, cancelled = false, timedOut = false;
     bool killPending = false;
-    std::chrono::steady_clock::time_point killAt{};
+    Clock::time_point killAt{};
+    // Asks the child to end, then kills it after the grace; a stopped child is woken to hear it.
+    const auto end = [&] {
+        child.signal(SIGTERM);
+        child.signal(SIGCONT);
+        killAt = Clock::now() + terminationGrace;
+        killPending = true;
+    };
+    const auto timedOutError = [&] { return ToolTimedOut(toolName(executable, arguments), limits.limit); };
 
     auto reap = [&] {
         siginfo_t info{};
         if (::waitid(static_cast<idtype_t>(P_PIDFD), static_cast<id_t>(pidfd.get()), &info, WEXITED) != 0) return;
         exited = true;
         result.exitCode = info.si_status;
+        result.signalled = info.si_code == CLD_KILLED || info.si_code == CLD_DUMPED;
     };
 
     while (!(exited && !outOpen && !errOpen)) {
         if (cancelled && exited) throw Cancelled();
+        if (timedOut && exited) throw timedOutError();
         pollfd fds[4];
         int count = 0;
         int outIndex = -1, errIndex = -1, pidIndex = -1, wakeIndex = -1;
@@ -108,33 +127,49 @@ ProcessResult SystemProcessRunner::run(const std::string& executable, const std:
         if (errOpen) fds[errIndex = count++] = {errRead.get(), POLLIN, 0};
         if (!exited) fds[pidIndex = count++] = {pidfd.get(), POLLIN, 0};
         if (!cancelled) fds[wakeIndex = count++] = {wake.get(), POLLIN, 0};
+        // The next moment something is due: the kill, the next notice, the limit.
+        std::optional<Clock::time_point> due;
+        const auto consider = [&](Clock::time_point at) { due = due ? std::min(*due, at) : at; };
+        if (killPending) consider(killAt);
+        if (!cancelled && !timedOut) {
+            if (notices) consider(noticeAt);
+            consider(limitAt);
+        }
         int timeout = -1;
-        if (killPending) {
-            auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(killAt - std::chrono::steady_clock::now());
-            timeout = static_cast<int>(std::max<long long>(0, left.count()));
+        if (due) {
+            auto left = std::chrono::ceil<std::chrono::milliseconds>(*due - Clock::now());
+            timeout = static_cast<int>(std::clamp<long long>(left.count(), 0, 60'000));
         }
         int ready = ::poll(fds, static_cast<nfds_t>(count), timeout);
         if (ready < 0 && errno != EINTR) throw std::system_error(errno, std::generic_category(), "poll");
-        if (ready <= 0) {
-            if (killPending && std::chrono::steady_clock::now() >= killAt) {
-                child.signal(SIGKILL);
-                killPending = false;
-            }
-            continue;
+        const Clock::time_point now = Clock::now();
+        if (killPending && now >= killAt) {
+            child.signal(SIGKILL);
+            killPending = false;
         }
+        if (!cancelled && !timedOut && now >= limitAt) {
+            // Past the bound: a child still running is ended; one that exited
+            // but whose pipes a descendant holds is waited for no longer.
+            timedOut = true;
+            if (exited) throw timedOutError();
+            end();
+        } else if (!cancelled && !timedOut && notices && now >= noticeAt) {
+            const auto passed = (now - started) / limits.notice;
+            if (onWaiting) onWaiting(stillWaitingLine(toolName(executable, arguments), limits.notice * passed));
+            noticeAt = started + limits.notice * (passed + 1);
+        }
+        if (ready <= 0) continue;
         if (wakeIndex >= 0 && fds[wakeIndex].revents) {
             cancelled = true;
             if (exited) throw Cancelled();
-            child.signal(SIGTERM);
-            killAt = std::chrono::steady_clock::now() + terminationGrace;
-            killPending = true;
+            if (!timedOut) end();
         }
         if (outIndex >= 0 && fds[outIndex].revents) outOpen = drain(outRead.get(), result.stdout);
         if (errIndex >= 0 && fds[errIndex].revents) errOpen = drain(errRead.get(), result.stderr);
         if (pidIndex >= 0 && fds[pidIndex].revents) reap();
     }
     if (cancelled) throw Cancelled();
+    if (timedOut) throw timedOutError();
     return result;
 }
 

@@ -3,9 +3,11 @@
 // an argument list, never a shell. Both outputs are kept apart and complete.
 
 #include "VeltrixKit/Core/Cancellation.h"
+#include "VeltrixKit/Simulator/ToolBounds.h"
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <system_error>
@@ -19,6 +21,7 @@ struct ProcessResult {
     std::int32_t exitCode = 0;  // the exit status, or the number of the signal that ended the program
     std::string stdout;         // bytes, as written
     std::string stderr;
+    bool signalled = false;  // a signal ended the program
 
     // UTF-8 views; invalid sequences become U+FFFD, nothing is trimmed.
     std::string stdoutText() const;
@@ -54,10 +57,18 @@ public:
 };
 
 // Starts real programs with posix_spawn; a pidfd keeps signals away from a
-// reused process id.
+// reused process id. Every call is bounded by its kind: a tool that hangs
+// (stopped, deadlocked) is ended past its bound, and the call throws
+// ToolTimedOut naming it.
 class SystemProcessRunner : public ProcessRunner {
 public:
     std::chrono::milliseconds terminationGrace{500};
+    // The bound of a call; standardToolBound unless replaced (a test's are short).
+    std::function<ToolBound(const std::string& executable, const std::vector<std::string>& arguments)> bound =
+        standardToolBound;
+    // Told a stillWaitingLine each time a call outlasts another notice; may be
+    // called on any thread that runs a call.
+    std::function<void(const std::string&)> onWaiting;
 
     using ProcessRunner::run;
     ProcessResult run(const std::string& executable, const std::vector<std::string>& arguments,

@@ -136,7 +136,7 @@ bool Simctl::startBoot(const std::string& udid, const Cancellation& c) const {
     if (result.exitCode == 0) return true;
     auto error = result.stderrText();
     if (error.find("current state: Booted") != std::string::npos) return false;
-    throw VeltrixError::commandFailed("xcrun simctl boot " + udid, result.exitCode, error);
+    throw VeltrixError::commandFailed("xcrun simctl boot " + udid, result.exitCode, error, result.signalled);
 }
 
 void Simctl::waitUntilBooted(const std::string& udid, const Cancellation& c) const {
@@ -153,7 +153,7 @@ void Simctl::shutdown(const std::string& udid, const Cancellation& c) const {
     if (result.exitCode == 0) return;
     auto error = result.stderrText();
     if (error.find("current state: Shutdown") != std::string::npos) return;
-    throw VeltrixError::commandFailed("xcrun simctl shutdown " + udid, result.exitCode, error);
+    throw VeltrixError::commandFailed("xcrun simctl shutdown " + udid, result.exitCode, error, result.signalled);
 }
 
 std::string Simctl::create(const std::string& name, const std::string& deviceType, const std::string& runtime,
@@ -189,7 +189,7 @@ void Simctl::terminate(const std::string& udid, const std::string& bundleID, con
     auto error = result.stderrText();
     if (error.find("found nothing to terminate") != std::string::npos) return;
     throw VeltrixError::commandFailed("xcrun simctl terminate " + udid + " " + bundleID, result.exitCode,
-                                      std::string(text::trimmedOfWhiteSpace(error)));
+                                      std::string(text::trimmedOfWhiteSpace(error)), result.signalled);
 }
 
 void Simctl::openURL(const std::string& udid, const std::string& url, const Cancellation& c) const {
@@ -279,6 +279,9 @@ void Simctl::screenshot(const std::string& udid, const std::string& path, const 
         if (!failed) throw;
         // An app that froze is the usual cause, and the tool says so on its standard error.
         std::string reason = failed->stderr.substr(0, failed->stderr.find('\n'));
+        if (failed->signalled)
+            throw ScreenshotFailed("The simulator couldn't take a screenshot: xcrun " +
+                                   exitText(failed->exitCode, true) + ".");
         if (reason.empty())
             throw ScreenshotFailed("The simulator couldn't take a screenshot (xcrun exited " +
                                    std::to_string(failed->exitCode) + ").");

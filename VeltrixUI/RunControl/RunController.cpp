@@ -123,6 +123,10 @@ void RunController::run(const std::string& set, const std::vector<Cell>& cells, 
 CaptureRunner RunController::defaultRunner(const ProjectBundle& bundle, Sink sink) {
     auto processes = std::make_shared<SystemProcessRunner>();
     processes->terminationGrace = std::chrono::milliseconds(500);
+    // A tool still waited for says so in the run's log.
+    processes->onWaiting = [sink](const std::string& line) {
+        sink(Update::log(line, QDateTime::currentDateTimeUtc()));
+    };
     CaptureRunner runner(bundle, Simctl(processes), nullptr,
                          [sink](const std::string& line) { sink(Update::log(line, QDateTime::currentDateTimeUtc())); });
     // Universal time: reading the local zone costs a file lookup per call, and

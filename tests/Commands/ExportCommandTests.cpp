@@ -455,7 +455,9 @@ TEST(ExportCommandChild, SignalledAtAStep) {
 
 // Ctrl-C at any step of an export over an earlier one leaves the earlier
 // export whole (stopped before its swap, its staging gone) or the new one
-// (the swap let finish), and the command says which, with status 130.
+// (the swap let finish), and the command says which, with status 130. The
+// steps take SIGINT, SIGTERM, SIGHUP (a closed terminal) and SIGQUIT in turn,
+// each handled alike with its own status.
 TEST_F(CapturedSample, ASignalAtEveryStepOfAnExportLeavesOneWholeExport) {
     const fs::path project = copy();
     const fs::path out = project / "shots";
@@ -497,8 +499,12 @@ TEST_F(CapturedSample, ASignalAtEveryStepOfAnExportLeavesOneWholeExport) {
     }
     ASSERT_GE(kinds.size(), 28u);  // recovered, 12 copies, journal, 24 moves, marker
 
-    for (const int at : chosen) {
-        SCOPED_TRACE("step " + std::to_string(at) + ", " + kinds[at - 1]);
+    const std::vector<std::pair<int, std::string>> stops{
+        {SIGINT, "SIGINT"}, {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}, {SIGQUIT, "SIGQUIT"}};
+    for (std::size_t turn = 0; turn < chosen.size(); ++turn) {
+        const int at = chosen[turn];
+        const auto& [signal, name] = stops[turn % stops.size()];
+        SCOPED_TRACE("step " + std::to_string(at) + ", " + kinds[at - 1] + ", " + name);
         QProcess process;
         child(at, process);
         std::string line;
@@ -510,11 +516,11 @@ TEST_F(CapturedSample, ASignalAtEveryStepOfAnExportLeavesOneWholeExport) {
             }
         }
         ASSERT_EQ(line, "reached " + std::to_string(at)) << process.readAllStandardError().toStdString();
-        ::kill(static_cast<pid_t>(process.processId()), SIGINT);
+        ::kill(static_cast<pid_t>(process.processId()), signal);
         ASSERT_TRUE(process.waitForFinished(120'000));
         const std::string said = process.readAllStandardError().toStdString();
-        EXPECT_NE(process.readAllStandardOutput().indexOf("status 130"), -1) << said;
-        EXPECT_NE(said.find("Stopped by SIGINT: "), std::string::npos) << said;
+        EXPECT_NE(process.readAllStandardOutput().indexOf("status " + QByteArray::number(128 + signal)), -1) << said;
+        EXPECT_NE(said.find("Stopped by " + name + ": "), std::string::npos) << said;
 
         const auto now = exported(out);
         EXPECT_TRUE(now == before || now == after) << said;

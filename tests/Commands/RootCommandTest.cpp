@@ -423,37 +423,51 @@ TEST(RootCommand, AFailedWriteOnStandardOutputEndsWithStatus1) {
     }
 }
 
-// A reader that went (`veltrix … | head`) never ends the program by SIGPIPE:
-// the write fails, the command finishes and says so on standard error.
-TEST(RootCommand, AClosedPipeOnStandardOutputFailsTheWriteNotTheProgram) {
+// A reader that went (`veltrix … | head -1`) never ends the program by
+// SIGPIPE, nor fails it: it had what it wanted, so the command ends quietly
+// with its own status.
+TEST(RootCommand, AClosedPipeOnStandardOutputEndsTheCommandQuietly) {
     const std::string bin = veltrix::testing::buildPath("/bin/veltrix");
-    QTemporaryDir dir;
-    const std::string errors = (dir.path() + "/err").toStdString();
-    int pipe[2];
-    ASSERT_EQ(::pipe2(pipe, O_CLOEXEC), 0);
-    ::close(pipe[0]);  // no reader, ever
-    const int err = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-    ASSERT_GE(err, 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipe[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, err, STDERR_FILENO);
     const std::string project = testing::fixture("two-sets");
-    std::vector<char*> argv{const_cast<char*>(bin.c_str()), const_cast<char*>("validate"), const_cast<char*>("-p"),
-                            const_cast<char*>(project.c_str()), nullptr};
-    pid_t child = 0;
-    const int spawned = ::posix_spawn(&child, bin.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(pipe[1]);
-    ::close(err);
-    ASSERT_EQ(spawned, 0);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-    EXPECT_EQ(WEXITSTATUS(status), 1);
-    std::ifstream in(errors);
-    const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(said, "Error: Could not write the output: Broken pipe\n");
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+    };
+    const std::vector<Case> cases{
+        {{"validate", "-p", project}, 0},
+        {{"status", "-p", project, "--set", "screens"}, 1},  // nothing is captured yet
+        {{"preflight", "-p", project, "--set", "screens"}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.front());
+        QTemporaryDir dir;
+        const std::string errors = (dir.path() + "/err").toStdString();
+        int pipe[2];
+        ASSERT_EQ(::pipe2(pipe, O_CLOEXEC), 0);
+        ::close(pipe[0]);  // no reader, ever
+        const int err = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(err, 0);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, pipe[1], STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, err, STDERR_FILENO);
+        std::vector<char*> argv{const_cast<char*>(bin.c_str())};
+        for (const std::string& argument : c.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        pid_t child = 0;
+        const int spawned = ::posix_spawn(&child, bin.c_str(), &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(pipe[1]);
+        ::close(err);
+        ASSERT_EQ(spawned, 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+        EXPECT_EQ(WEXITSTATUS(status), c.status);
+        std::ifstream in(errors);
+        const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(said, "");
+    }
 }
 
 // The built program, reached under both of its names.

@@ -2,6 +2,7 @@
 // the stand-in simulator: the whole sample (then framed by `veltrix render`),
 // and a run killed mid-cell that a second run completes.
 
+#include "Commands/DeviceResolution.h"
 #include "Commands/RunCommand.h"
 #include "VeltrixKit/Capture/SetClaim.h"
 #include "VeltrixKit/Core/Digest.h"
@@ -487,44 +488,51 @@ TEST_F(RunCommandStandIn, InterruptCancelsTheRunAndCleansUp) {
     EXPECT_LT(manifest.cells.size(), 12u);
 }
 
-// Standard error that raises SIGINT in this process once a text is written
-// to it: the signal comes at the point of the run that logs it.
+// Standard error that raises a signal (SIGINT unless told) in this process
+// once a text is written to it: the signal comes at the point of the run that logs it.
 class InterruptAt final : public std::stringbuf {
 public:
-    explicit InterruptAt(std::string text) : text_(std::move(text)) {}
+    explicit InterruptAt(std::string text, int signal = SIGINT) : text_(std::move(text)), signal_(signal) {}
 
 protected:
     std::streamsize xsputn(const char* data, std::streamsize size) override {
         const std::streamsize written = std::stringbuf::xsputn(data, size);
         if (!sent_ && str().find(text_) != std::string::npos) {
             sent_ = true;
-            ::raise(SIGINT);
+            ::raise(signal_);
         }
         return written;
     }
 
 private:
     std::string text_;
+    int signal_;
     bool sent_ = false;
 };
 
 // Ctrl-C while the run's only cell is captured, and once it is in: neither
 // is dropped. The run ends with the shell's status for SIGINT and says what
-// it made; what it finished stays in the manifest.
+// it made; what it finished stays in the manifest. A closed terminal's
+// SIGHUP and SIGQUIT stop it the same way, freeing its lease.
 TEST_F(RunCommandStandIn, ASignalDuringTheLastCellEndsTheRunAs130) {
     struct Case {
         std::string at;
+        int signal;
+        std::string name;
         std::string said;
         std::size_t records;
     };
+    const std::string none = "0 captured, 0 unsettled, 0 failed before it stopped; 1 of 1 not captured";
     const std::vector<Case> cases{
-        {"  • ", "Stopped by SIGINT: 0 captured, 0 unsettled, 0 failed before it stopped; 1 of 1 not captured", 0},
-        {"    ✓ ", "1 captured, 0 unsettled, 0 failed. Manifest: ", 1},
+        {"  • ", SIGINT, "SIGINT", "Stopped by SIGINT: " + none, 0},
+        {"    ✓ ", SIGINT, "SIGINT", "1 captured, 0 unsettled, 0 failed. Manifest: ", 1},
+        {"  • ", SIGHUP, "SIGHUP", "Stopped by SIGHUP: " + none, 0},
+        {"    ✓ ", SIGQUIT, "SIGQUIT", "1 captured, 0 unsettled, 0 failed. Manifest: ", 1},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.at);
+        SCOPED_TRACE(c.at + " " + std::to_string(c.signal));
         SampleCopy sample(runtests::iphoneOnly);
-        InterruptAt buffer(c.at);
+        InterruptAt buffer(c.at, c.signal);
         std::ostream err(&buffer);
         std::ostringstream out;
         CommandIO io(out, err);
@@ -532,9 +540,9 @@ TEST_F(RunCommandStandIn, ASignalDuringTheLastCellEndsTheRunAs130) {
             {"run", "-p", sample.folder().string(), "--frame", "today", "--locale", "en-US", "--appearance", "light"},
             CommandEnvironment::defaultEnvironment(), io);
         const std::string said = buffer.str();
-        EXPECT_EQ(status, 130) << said;
+        EXPECT_EQ(status, 128 + c.signal) << said;
         EXPECT_NE(said.find(c.said), std::string::npos) << said;
-        EXPECT_TRUE(said.ends_with(".\n") && said.find("Stopped by SIGINT: ") != std::string::npos) << said;
+        EXPECT_TRUE(said.ends_with(".\n") && said.find("Stopped by " + c.name + ": ") != std::string::npos) << said;
         EXPECT_EQ(said.find("Error:"), std::string::npos) << said;
         std::size_t captured = 0;
         try {
@@ -544,6 +552,35 @@ TEST_F(RunCommandStandIn, ASignalDuringTheLastCellEndsTheRunAs130) {
         EXPECT_EQ(captured, c.records) << said;
         EXPECT_FALSE(RunLease::isHeld("app-store", sample.bundle().outputRoot()));
     }
+}
+
+// A hung simulator tool neither hangs the run nor keeps it silent: the run
+// says it is still waiting, ends the tool past its bound, fails the cell with
+// a sentence naming the tool, and finishes. Only the screenshots' bound is
+// short here, so no other call can outlast its own.
+TEST_F(RunCommandStandIn, AHungToolIsToldOfEndedAndFailsItsCell) {
+    SampleCopy sample(runtests::iphoneOnly);
+    auto runner = std::make_shared<SystemProcessRunner>();
+    runner->bound = [](const std::string& executable, const std::vector<std::string>& arguments) {
+        if (std::find(arguments.begin(), arguments.end(), "screenshot") == arguments.end())
+            return standardToolBound(executable, arguments);
+        return ToolBound{std::chrono::milliseconds(20), std::chrono::milliseconds(400)};
+    };
+    const std::shared_ptr<ProcessRunner> previous = std::exchange(commandRunner(), runner);
+    qputenv("LUMENO_STANDIN_STOP_AT", "screenshot");
+    const auto result = testing::runVeltrix(
+        {"run", "-p", sample.folder().string(), "--frame", "today", "--locale", "en-US", "--appearance", "light"});
+    qunsetenv("LUMENO_STANDIN_STOP_AT");
+    commandRunner() = previous;
+
+    EXPECT_EQ(result.status, 1) << result.err;
+    EXPECT_NE(result.err.find("\nStill waiting for `xcrun simctl io … screenshot` after "), std::string::npos)
+        << result.err;
+    EXPECT_NE(result.err.find("`xcrun simctl io … screenshot` didn't finish within 400 ms, so it was ended."),
+              std::string::npos)
+        << result.err;
+    EXPECT_NE(result.err.find("0 captured, 0 unsettled, 1 failed. Manifest: "), std::string::npos) << result.err;
+    EXPECT_FALSE(runner->onWaiting) << "the command's lines outlived it";
 }
 
 // A second signal while the first is being handled ends the process at once.

@@ -12,7 +12,6 @@
 #include "VeltrixKit/Render/Poses/FlatDevice.h"
 #include "VeltrixKit/Render/Poses/Pose.h"
 
-#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -40,15 +39,11 @@ PoseImporter::ImportError PoseImporter::ImportError::unsure(const std::string& l
 }
 
 std::shared_ptr<PoseStaging> PoseStaging::make() {
-    // Named for this process, so a later import clears what a killed one left.
-    const fs::path folder = makeProcessFolder(QDir::tempPath().toStdString(), "veltrix-pose-");
-    return std::shared_ptr<PoseStaging>(new PoseStaging(folder));
+    // Held while it lives, so a later import clears what a killed one left.
+    return std::shared_ptr<PoseStaging>(new PoseStaging(ProcessFolder(temporaryFolder(), "veltrix-pose-")));
 }
 
-PoseStaging::~PoseStaging() {
-    std::error_code error;
-    fs::remove_all(folder_, error);
-}
+PoseStaging::~PoseStaging() = default;
 
 bool PoseStaging::reserve(std::int64_t bytes, std::int64_t budget) {
     std::lock_guard lock(mutex_);

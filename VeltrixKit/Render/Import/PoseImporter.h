@@ -7,6 +7,7 @@
 // process's identifier and are put right by whoever next reads the folder.
 
 #include "VeltrixKit/Core/Cancellation.h"
+#include "VeltrixKit/Core/ProcessFolder.h"
 #include "VeltrixKit/Render/Import/FrameDetector.h"
 
 #include <QByteArray>
@@ -62,15 +63,15 @@ public:
     PoseStaging(const PoseStaging&) = delete;
     PoseStaging& operator=(const PoseStaging&) = delete;
 
-    const std::filesystem::path& folder() const { return folder_; }
+    const std::filesystem::path& folder() const { return folder_.path(); }
     // Counts `bytes` against the budget in one hold of the lock; false (and
     // nothing counted) when they don't fit.
     bool reserve(std::int64_t bytes, std::int64_t budget);
     std::int64_t unpacked() const;
 
 private:
-    explicit PoseStaging(std::filesystem::path folder) : folder_(std::move(folder)) {}
-    std::filesystem::path folder_;
+    explicit PoseStaging(ProcessFolder folder) : folder_(std::move(folder)) {}
+    ProcessFolder folder_;
     mutable std::mutex mutex_;
     std::int64_t unpacked_ = 0;
 };

@@ -43,8 +43,8 @@ constexpr const char* temporaryPrefix = "render-";
 // removes what a killed one left. They wait side by side, under names of
 // their job and place in it: a tree of folders mirroring the framed one
 // would cost its making and its removal.
-fs::path makeTemporaryFolder(const fs::path& outputRoot) {
-    return makeProcessFolder(outputRoot / ".lumeno", temporaryPrefix);
+ProcessFolder makeTemporaryFolder(const fs::path& outputRoot) {
+    return ProcessFolder(outputRoot / ".lumeno", temporaryPrefix);
 }
 
 // The framed folder must be this set's and this template's alone: a set's
@@ -87,19 +87,6 @@ void refuseForeignFolder(const ProjectBundle& bundle, const std::string& set, co
                                          "; rename the set or the template.");
     } catch (const json::DecodingError&) {}
 }
-
-struct RemoveFolder {
-    fs::path folder;
-    RemoveFolder() = default;
-    explicit RemoveFolder(fs::path f) : folder(std::move(f)) {}
-    RemoveFolder(const RemoveFolder&) = delete;
-    RemoveFolder& operator=(const RemoveFolder&) = delete;
-    ~RemoveFolder() {
-        if (folder.empty()) return;
-        std::error_code ignored;
-        fs::remove_all(folder, ignored);
-    }
-};
 
 RenderManifest::Record recordFor(const OutputFrame& frame, const QDateTime& at, const std::string& fingerprint) {
     RenderManifest::Record r;
@@ -196,7 +183,7 @@ private:
     FolderLock lock;
     SetUse reading;
     std::string print;
-    RemoveFolder temporary;
+    ProcessFolder temporary;
 
     // Every group of every variant, in order; drawn on the pool, handed back in order.
     std::vector<GroupJob> jobs;
@@ -260,7 +247,7 @@ void FramedRender::holdTheFramedFolder() {
     reading = SetUse::reading(SetUse::Work::rendering, set, outputRoot);
 
     print = RenderRunner::fingerprint(runner.tmpl, set, bundle, runner.templateFile);
-    temporary.folder = makeTemporaryFolder(outputRoot);
+    temporary = makeTemporaryFolder(outputRoot);
 }
 
 void FramedRender::planTheJobs() {
@@ -311,7 +298,7 @@ void FramedRender::encodeWanted(std::size_t i) {
         job.sizes.push_back(picture.size());
         try {
             if (runner.checkpoint) runner.checkpoint("write " + f.relativePath());
-            const fs::path file = temporary.folder / stagedName(i, job.written.size());
+            const fs::path file = temporary.path() / stagedName(i, job.written.size());
             const PhaseTimer timer(RenderPhase::encode);
             digest = Images::writeOpaquePNG(std::move(picture), file);
         } catch (...) {
@@ -417,7 +404,7 @@ void FramedRender::movePicturesIntoPlace() {
                     (checked.link ? checked.link->string() + " is a symbolic link" : checked.refusal));
             }
             fs::create_directories(target.parent_path());
-            if (std::rename((temporary.folder / staged[i]).c_str(), target.c_str()) != 0) {
+            if (std::rename((temporary.path() / staged[i]).c_str(), target.c_str()) != 0) {
                 throw std::runtime_error(moveError(relative, errno));
             }
             if (runner.log) runner.log("    ✓ " + relative);

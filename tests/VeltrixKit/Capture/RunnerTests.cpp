@@ -3,6 +3,7 @@
 // cancellation, and the failure paths of single cells end to end.
 
 #include "VeltrixKit/Capture/CaptureRunner.h"
+#include "VeltrixKit/Core/ProcessFolder.h"
 #include "VeltrixKit/Project/VeltrixError.h"
 #include "VeltrixKit/Records/ClockNote.h"
 #include "VeltrixKit/Records/RecordFiles.h"
@@ -15,6 +16,8 @@
 #include <QFile>
 #include <QImageReader>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -274,7 +277,10 @@ TEST_F(Runner, ASimulatorThatGoesMidRunLeavesTheRestOfItsCellsAsTheyWere) {
 }
 
 // A killed run leaves its work folder of full-size screenshots behind; the
-// next run removes those of processes that are gone, and its own when done.
+// next run removes those no living run holds, and its own when done. What
+// isn't named as its work folders are stays, whatever digits it carries, and
+// so does a held one, though its owner is no process here (another PID
+// namespace sharing the folder).
 TEST_F(Runner, ARunClearsTheWorkFolderOfAKilledRun) {
     SampleCopy sample([](QJsonObject& project) {
         runtests::iphoneOnly(project);
@@ -283,25 +289,31 @@ TEST_F(Runner, ARunClearsTheWorkFolderOfAKilledRun) {
     fixtures::TempFolder temporary;
     const pid_t gone = veltrix::testing::endedProcessId();
     ASSERT_GT(gone, 0);
-    const std::string dead = "veltrix-" + std::to_string(gone) + ".A";
-    const std::string live = "veltrix-" + std::to_string(::getppid()) + ".B";
-    const std::string other = "veltrix-pose-" + std::to_string(gone) + ".C";
-    for (const std::string& name : {dead, live, other, std::string("veltrix-notes")}) {
+    const std::string dead = "veltrix-0F3E6C1A-5B2D-4E8F-9A71-C3D2B1A09E88";
+    const std::string live = "veltrix-7A2B9C4D-1E6F-4A3B-8C5D-9E0F1A2B3C4D";
+    const std::string other = "veltrix-pose-0F3E6C1A-5B2D-4E8F-9A71-C3D2B1A09E88";
+    const std::string digits = "veltrix-" + std::to_string(gone);
+    for (const std::string& name : {dead, live, other, digits, std::string("veltrix-notes")}) {
         fs::create_directories(temporary / name);
         std::ofstream(temporary / name / "settle-1.png") << "x";
     }
+    std::ofstream(temporary / (digits + ".bak")) << "x";
+    const int holder = ::open((temporary / live).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_EQ(::flock(holder, LOCK_SH), 0);
     const QByteArray formerTemporary = qgetenv("TMPDIR");
     qputenv("TMPDIR", QByteArray::fromStdString(temporary.path().string()));
     std::vector<std::string> ownDuringRun;
     Recorder recorder;
     CaptureRunner runner = makeRunner(sample, recorder);
     runner.onEvent = [&](const RunEvent&) {
-        for (const auto& entry : fs::directory_iterator(temporary.path()))
-            if (entry.path().filename().string().starts_with("veltrix-" + std::to_string(::getpid()) + "."))
-                ownDuringRun.push_back(entry.path().filename().string());
+        for (const auto& entry : fs::directory_iterator(temporary.path())) {
+            const std::string name = entry.path().filename().string();
+            if (name != live && ProcessFolder::isNamed(name, "veltrix-")) ownDuringRun.push_back(name);
+        }
     };
 
     runner.run("app-store", oneCell());
+    ::close(holder);
     if (formerTemporary.isEmpty())
         qunsetenv("TMPDIR");
     else
@@ -310,7 +322,35 @@ TEST_F(Runner, ARunClearsTheWorkFolderOfAKilledRun) {
     EXPECT_FALSE(ownDuringRun.empty());
     std::set<std::string> left;
     for (const auto& entry : fs::directory_iterator(temporary.path())) left.insert(entry.path().filename().string());
-    EXPECT_EQ(left, (std::set<std::string>{live, other, "veltrix-notes"}));
+    EXPECT_EQ(left, (std::set<std::string>{live, other, digits, digits + ".bak", "veltrix-notes"}));
+}
+
+// A simulator tool that hangs is ended past its bound: the run says while it
+// waits, the cell fails with a sentence naming the tool, and the run ends.
+// Only the screenshots get a short bound, so nothing else can outlast one.
+TEST_F(Runner, AHungScreenshotFailsItsCellNamingTheTool) {
+    SampleCopy sample(runtests::iphoneOnly);
+    sample.runner->bound = [](const std::string& executable, const std::vector<std::string>& arguments) {
+        if (std::find(arguments.begin(), arguments.end(), "screenshot") == arguments.end())
+            return standardToolBound(executable, arguments);
+        return ToolBound{std::chrono::milliseconds(20), std::chrono::milliseconds(400)};
+    };
+    Recorder recorder;
+    sample.runner->onWaiting = [&recorder](const std::string& line) { recorder.lines.push_back(line); };
+    qputenv("LUMENO_STANDIN_STOP_AT", "screenshot");
+    MatrixFilter filter = oneCell();
+    filter.locales = {"en-US"};
+    const RunSummary summary = makeRunner(sample, recorder).run("app-store", filter);
+    qunsetenv("LUMENO_STANDIN_STOP_AT");
+
+    ASSERT_EQ(summary.records.size(), 1u);
+    const CellRecord& record = summary.records.front();
+    EXPECT_EQ(record.status, CellRecord::Status::failed);
+    EXPECT_EQ(record.error, "`xcrun simctl io … screenshot` didn't finish within 400 ms, so it was ended.");
+    // The tool that would take the evidence is the one that hung.
+    EXPECT_FALSE(record.failureScreenshot);
+    EXPECT_TRUE(recorder.logged("Still waiting for `xcrun simctl io … screenshot` after ")) << recorder.all();
+    EXPECT_EQ(sample.manifest().cells, summary.records);
 }
 
 TEST_F(Runner, CancellingDuringTheSecondCellAbandonsItAndKeepsTheFirstRecord) {

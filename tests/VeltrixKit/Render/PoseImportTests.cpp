@@ -1,10 +1,13 @@
 #include "PoseImportFixture.h"
 
+#include "VeltrixKit/Core/ProcessFolder.h"
 #include "VeltrixKit/Render/Poses/Pose.h"
 #include "tests/support/StrayProcesses.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace veltrix::rendertest {
@@ -109,7 +112,8 @@ TEST(PoseImport, TheStagingGoesWithTheScan) {
 }
 
 // A killed import leaves its staging behind; the next scan removes the
-// folders of processes that are gone and leaves those of live ones.
+// staging folders no living import holds and leaves held ones, and what
+// isn't named as a staging folder is, whatever digits it carries.
 TEST(PoseImport, AScanClearsTheStagingOfAKilledImport) {
     ImportFixture f;
     const fs::path temporary = f.root / "tmp";
@@ -118,19 +122,23 @@ TEST(PoseImport, AScanClearsTheStagingOfAKilledImport) {
     qputenv("TMPDIR", QByteArray::fromStdString(temporary.string()));
     const pid_t gone = veltrix::testing::endedProcessId();
     ASSERT_GT(gone, 0);
-    const std::string dead = "veltrix-pose-" + std::to_string(gone) + ".A";
-    const std::string live = "veltrix-pose-" + std::to_string(::getppid()) + ".B";
-    for (const std::string& name : {dead, live, std::string("veltrix-pose-notes")})
+    const std::string dead = "veltrix-pose-0F3E6C1A-5B2D-4E8F-9A71-C3D2B1A09E88";
+    const std::string live = "veltrix-pose-7A2B9C4D-1E6F-4A3B-8C5D-9E0F1A2B3C4D";
+    const std::string digits = "veltrix-pose-" + std::to_string(gone) + ".A";
+    for (const std::string& name : {dead, live, digits, std::string("veltrix-pose-notes")})
         put(temporary / name / "body.png", "x");
+    const int holder = ::open((temporary / live).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_EQ(::flock(holder, LOCK_SH), 0);
     {
         const PoseScan scan = f.importer().scan({f.picture(f.root / "in" / "phone.png")}, false);
         EXPECT_EQ(scan.staging->folder().parent_path(), temporary);
-        EXPECT_TRUE(
-            scan.staging->folder().filename().string().starts_with("veltrix-pose-" + std::to_string(::getpid()) + "."));
+        EXPECT_TRUE(ProcessFolder::isNamed(scan.staging->folder().filename().string(), "veltrix-pose-"));
         EXPECT_FALSE(fs::exists(temporary / dead));
         EXPECT_TRUE(fs::exists(temporary / live));
+        EXPECT_TRUE(fs::exists(temporary / digits));
         EXPECT_TRUE(fs::exists(temporary / "veltrix-pose-notes"));
     }
+    ::close(holder);
     if (formerTemporary.isEmpty())
         qunsetenv("TMPDIR");
     else

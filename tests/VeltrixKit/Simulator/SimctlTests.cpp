@@ -98,16 +98,24 @@ TEST(Simctl, AFailedScreenshotIsOneSentence) {
         {"Booting\nmore", "The simulator couldn't take a screenshot: Booting."},
         {"", "The simulator couldn't take a screenshot (xcrun exited 1)."},
     };
-    for (const auto& [err, sentence] : cases) {
-        Fixture f;
-        f.runner->on("/usr/bin/xcrun simctl io U screenshot --type=png /tmp/veltrix-1/settle-1.png", 1, "", err);
+    const std::string line = "/usr/bin/xcrun simctl io U screenshot --type=png /tmp/veltrix-1/settle-1.png";
+    const auto said = [](Fixture& f) -> std::string {
         try {
             f.simctl.screenshot("U", "/tmp/veltrix-1/settle-1.png");
-            ADD_FAILURE() << "took it";
         } catch (const ScreenshotFailed& error) {
-            EXPECT_EQ(std::string(error.what()), sentence);
+            return error.what();
         }
+        return "took it";
+    };
+    for (const auto& [err, sentence] : cases) {
+        Fixture f;
+        f.runner->on(line, 1, "", err);
+        EXPECT_EQ(said(f), sentence);
     }
+    // A tool a signal ended says so, not an exit status of that number.
+    Fixture killed;
+    killed.runner->on(line, ProcessResult{9, "", "", true});
+    EXPECT_EQ(said(killed), "The simulator couldn't take a screenshot: xcrun was killed by signal 9 (SIGKILL).");
 }
 
 TEST(Simctl, TolerantOperationsAcceptTheirStatePhrases) {

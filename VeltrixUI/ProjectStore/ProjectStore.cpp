@@ -55,6 +55,11 @@ ProjectStore::ProjectStore(const fs::path& folder, SimulatorClaims& claims, RunA
         },
         std::chrono::milliseconds(100));
     reload();
+    projectFileWatch_ =
+        std::make_unique<ManifestWatcher>(folder_ / std::string(ProjectBundle::fileName), [store = QPointer(this)] {
+            if (store) store->followProjectFile();
+        });
+    projectFileWatch_->watchWritesInPlace();
 }
 
 ProjectStore::~ProjectStore() {

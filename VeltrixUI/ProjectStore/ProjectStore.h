@@ -236,6 +236,17 @@ public:
     void setInterruptedSave(std::optional<std::string> sentence);
     // With a kept journal, the file's whole path for the alert's details; else empty.
     const std::string& interruptedSaveDetails() const { return interruptedSaveDetails_; }
+    // project.json is no longer the file this store read or wrote: another
+    // program wrote it (or removed it) since.
+    bool projectFileChanged() const;
+    // Takes another program's project.json when nothing here is unsaved and
+    // no run or recording is under way, and it reads; says so in
+    // `outsideChange`. Otherwise the save and a run ask first. Answers why
+    // the file was not taken when it no longer reads.
+    std::optional<std::string> followProjectFile();
+    // That the window now shows another program's project.json, until the window has told it.
+    const std::optional<std::string>& outsideChange() const { return outsideChange_; }
+    void setOutsideChange(std::optional<std::string> sentence);
 
     // ---- Environment and setup
 
@@ -396,6 +407,9 @@ private:
     // Raised by every load: an undo step recorded before it restores nothing.
     int loads_ = 0;
     std::unique_ptr<ManifestWatcher> folderWatch_;
+    // project.json itself, rewritten in place or replaced.
+    std::unique_ptr<ManifestWatcher> projectFileWatch_;
+    std::optional<std::string> outsideChange_;
     Working working_;
     std::uint64_t projectRevision_ = 0;
     DiskNames disk_;

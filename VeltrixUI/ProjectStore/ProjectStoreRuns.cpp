@@ -45,6 +45,8 @@ RunController& ProjectStore::runController(const std::string& set) {
         if (store && run) store->offerReward(*run, set);
         if (store) store->refreshOutOfDate();
         if (store) store->refreshEnvironment();
+        // Another program's project.json written during the run is taken now.
+        if (store) store->followProjectFile();
     };
     if (attention_) attention_->track(controller, folder_, set);
     for (auto changed : {&RunController::isRunningChanged, &RunController::phaseChanged})

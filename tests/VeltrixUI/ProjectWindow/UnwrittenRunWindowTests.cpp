@@ -89,7 +89,10 @@ TEST_F(UnwrittenRunWindow, ARunThatWroteNoPictureSaysSoWithoutARewardAndKeepsThe
     const std::string cell =
         "app-store/en-US/iphone-6.9/light/" + window.store().project()->sets.at("app-store").frames.front().name;
 
+    // Each run's ending is told once its post-run check settles, which is when a reward would show.
+    QSignalSpy told(&run, &RunController::endingTold);
     runFromTheKeyboard(window);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return told.count() == 1; }, 30'000));
     const std::optional<CellRecord> earlier = run.box(cell).state().record;
     ASSERT_TRUE(earlier && earlier->status == CellRecord::Status::captured);
     run.dismissReward();
@@ -100,13 +103,12 @@ TEST_F(UnwrittenRunWindow, ARunThatWroteNoPictureSaysSoWithoutARewardAndKeepsThe
         runner.simctl = Simctl(tools);
         return runner;
     };
-    QSignalSpy told(&run, &RunController::endingTold);
     runFromTheKeyboard(window);
-    // The post-run check settles, which is when a reward would show.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return told.count() >= 1; }, 30'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return told.count() == 2; }, 30'000));
     full->lift();
 
-    EXPECT_EQ(pill->spokenText().toStdString(), "0 of 1 captured this run \u00B7 1 couldn't be written");
+    const QString said = "0 of 1 captured this run \u00B7 1 couldn't be written";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pill->spokenText() == said; })) << pill->spokenText().toStdString();
     ASSERT_TRUE(run.ending());
     EXPECT_FALSE(std::holds_alternative<RunEnding::AllGreen>(run.ending()->outcome));
     EXPECT_FALSE(run.reward());

@@ -15,6 +15,7 @@
 #include "VeltrixUI/ProjectStore/RunsStore.h"
 #include "VeltrixUI/ProjectStore/StoreEvents.h"
 #include "VeltrixUI/ProjectStore/TemplatesStore.h"
+#include "VeltrixUI/RunControl/ManifestWatcher.h"
 #include "VeltrixUI/RunControl/RunController.h"
 #include "VeltrixUI/Shell/TemplateSaving.h"
 #include "VeltrixUI/Support/EngineRuns.h"
@@ -201,7 +202,30 @@ std::optional<ExportJob> ExportSheetModel::jobNow() const {
 
 // ---- Check
 
+// As the grid follows the run manifest, the sheet follows the framed
+// folder's: a render from a terminal checks again once it has written.
+void ExportSheetModel::watchRender() {
+    const std::optional<ProjectBundle> bundle = files_.bundle();
+    const std::optional<std::filesystem::path> file = templateFile();
+    std::optional<std::filesystem::path> manifest;
+    if (bundle && file)
+        manifest =
+            bundle->outputRoot() / RenderRunner::framedFolder(setName_, *file) / std::string(RenderManifest::fileName);
+    if (manifest == renderManifest_) {
+        if (renderWatch_) renderWatch_->revalidate();
+        return;
+    }
+    renderManifest_ = manifest;
+    renderWatch_.reset();
+    if (!manifest) return;
+    renderWatch_ = std::make_unique<ManifestWatcher>(*manifest, [this] { check(); });
+    // The renderer rewrites its manifest in place as it goes.
+    renderWatch_->watchWritesInPlace();
+    renderWatch_->readAt(ManifestWatcher::stampOf(*manifest));
+}
+
 void ExportSheetModel::check() {
+    watchRender();
     auto job = jobNow();
     if (!job || isWorking()) return;
     assign(this, writeError_, std::nullopt, &ExportSheetModel::writeErrorChanged);

@@ -101,6 +101,8 @@ void ProjectStore::reload() {
         assign(this, loadError_, std::optional<std::string>(error.what()), &ProjectStore::loadErrorChanged);
     }
     listTemplates();
+    // An export a kill or a quit cut off is put right, so its folder lists as what it holds.
+    recoverCutOffExports();
     rescanExports();
     rescanPoses();
 }

@@ -192,6 +192,7 @@ public:
     bool rescanPoses() override;
     std::optional<PoseLibrary::Source> poseSource(const std::string& name) const override;
     void rescanExports() override;
+    void recoverCutOffExports();
     // The folder's visible files with that extension, or without one its folders, by name.
     static std::vector<std::filesystem::path> scan(const std::filesystem::path& folder,
                                                    const std::optional<std::string>& extension);
@@ -293,6 +294,10 @@ public:
     bool isActiveRun(const std::string& set) const override;
     int capturedCount(const std::string& set) override;
     void stopAllRuns();
+    std::shared_ptr<void> beginEngineWork(EngineWork kind, std::function<void()> stop) override;
+    bool isEngineWorking(EngineWork kind) const;
+    // Cancels every render and export counted; each ends on its own thread.
+    void stopEngineWork();
     // The setup check for these cells, then the run; refused silently while
     // another run goes, during a recording, without a project or cells, while
     // the folder is gone, while a run of the set goes elsewhere, or while an
@@ -438,6 +443,12 @@ private:
     std::unique_ptr<QTemporaryDir> testFolder_;
     bool wasAnyRunActive_ = false;
     std::map<std::string, Watch> watchers_;
+    struct CountedWork {
+        EngineWork kind;
+        std::function<void()> stop;
+    };
+    std::map<int, CountedWork> engineWork_;
+    int nextWork_ = 0;
     std::shared_ptr<RecorderModel> recorder_;
     std::map<std::string, std::unique_ptr<FlowNotes>> flowNotes_;
     EnvironmentFacts facts_;

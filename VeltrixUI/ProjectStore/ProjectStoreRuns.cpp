@@ -88,6 +88,27 @@ void ProjectStore::stopAllRuns() {
     testRun_->cancel();
 }
 
+std::shared_ptr<void> ProjectStore::beginEngineWork(EngineWork kind, std::function<void()> stop) {
+    const int id = nextWork_++;
+    engineWork_.emplace(id, CountedWork{kind, std::move(stop)});
+    return std::shared_ptr<void>(nullptr, [store = QPointer(this), id](void*) {
+        if (store) store->engineWork_.erase(id);
+    });
+}
+
+bool ProjectStore::isEngineWorking(EngineWork kind) const {
+    return std::any_of(engineWork_.begin(), engineWork_.end(),
+                       [kind](const auto& counted) { return counted.second.kind == kind; });
+}
+
+void ProjectStore::stopEngineWork() {
+    // A stop may end its work, and its count, at once.
+    std::vector<std::function<void()>> stops;
+    for (const auto& [id, counted] : engineWork_) stops.push_back(counted.stop);
+    for (const auto& stop : stops)
+        if (stop) stop();
+}
+
 void ProjectStore::beginRun(const std::string& set, const std::vector<Cell>& cells) {
     if (isAnyRunActive() || recorder_) return;
     const std::optional<ProjectBundle> current = bundle();

@@ -78,6 +78,11 @@ public:
     void stopAllRuns() override {
         if (window_) window_->store().stopAllRuns();
     }
+    bool isExporting() const override { return window_ && window_->store().isEngineWorking(EngineWork::exporting); }
+    bool isRendering() const override { return window_ && window_->store().isEngineWorking(EngineWork::render); }
+    void stopEngineWork() override {
+        if (window_) window_->store().stopEngineWork();
+    }
     void quitAgreed() override {
         if (window_) window_->agreeToClose();
     }

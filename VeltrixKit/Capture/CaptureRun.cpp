@@ -409,7 +409,7 @@ void SetRun::captureCells(const std::vector<Cell>& deviceCells, const CaptureRun
             // too; this run finished nothing here, as with a failed device.
             ++kept;
             currentCell.reset();
-            runner.onEvent(RunEvent::cellAbandoned(cell));
+            runner.onEvent(RunEvent::cellAbandoned(cell, true));
             continue;
         }
         records.push_back(captured);

@@ -56,6 +56,8 @@ struct RunEvent {
     };
     struct CellAbandoned {
         Cell cell;
+        // The new picture could not be written, so the one on record stays.
+        bool pictureKept = false;
         bool operator==(const CellAbandoned&) const = default;
     };
 
@@ -78,7 +80,9 @@ struct RunEvent {
     }
     static RunEvent progress(Cell cell, std::string note) { return {Progress{std::move(cell), std::move(note)}}; }
     static RunEvent cellFinished(CellRecord record) { return {CellFinished{OutOfLine<CellRecord>(std::move(record))}}; }
-    static RunEvent cellAbandoned(Cell cell) { return {CellAbandoned{std::move(cell)}}; }
+    static RunEvent cellAbandoned(Cell cell, bool pictureKept = false) {
+        return {CellAbandoned{std::move(cell), pictureKept}};
+    }
 
     template <class Case>
     const Case* as() const {

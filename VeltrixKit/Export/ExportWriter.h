@@ -60,6 +60,13 @@ public:
                   const std::function<std::vector<ExportItem>()>& revalidate,
                   const Cancellation& cancellation = {}) const;
 
+    // What an export cut off by a kill or a quit left in the destination, put
+    // right as the next export there would: its staging undone or finished
+    // and removed, and the folder itself when that export made it and left
+    // nothing in it. Leaves a folder an export holds alone. Answers whether
+    // there was anything to put right; never throws.
+    bool recoverCutOff(const std::filesystem::path& destination) const;
+
     // The default operations. The copy writes bytes (never a link) and opens
     // its source without following one; the move never replaces its target.
     static void copyFile(const std::filesystem::path& from, const std::filesystem::path& to);

@@ -15,6 +15,7 @@
 #include "VeltrixUI/ProjectStore/RunsStore.h"
 #include "VeltrixUI/ProjectStore/StoreEvents.h"
 #include "VeltrixUI/ProjectStore/TemplatesStore.h"
+#include "VeltrixUI/RunControl/ManifestWatcher.h"
 #include "VeltrixUI/RunControl/RunController.h"
 #include "VeltrixUI/Shell/TemplateSaving.h"
 #include "VeltrixUI/Support/EngineRuns.h"
@@ -201,7 +202,30 @@ std::optional<ExportJob> ExportSheetModel::jobNow() const {
 
 // ---- Check
 
+// As the grid follows the run manifest, the sheet follows the framed
+// folder's: a render from a terminal checks again once it has written.
+void ExportSheetModel::watchRender() {
+    const std::optional<ProjectBundle> bundle = files_.bundle();
+    const std::optional<std::filesystem::path> file = templateFile();
+    std::optional<std::filesystem::path> manifest;
+    if (bundle && file)
+        manifest =
+            bundle->outputRoot() / RenderRunner::framedFolder(setName_, *file) / std::string(RenderManifest::fileName);
+    if (manifest == renderManifest_) {
+        if (renderWatch_) renderWatch_->revalidate();
+        return;
+    }
+    renderManifest_ = manifest;
+    renderWatch_.reset();
+    if (!manifest) return;
+    renderWatch_ = std::make_unique<ManifestWatcher>(*manifest, [this] { check(); });
+    // The renderer rewrites its manifest in place as it goes.
+    renderWatch_->watchWritesInPlace();
+    renderWatch_->readAt(ManifestWatcher::stampOf(*manifest));
+}
+
 void ExportSheetModel::check() {
+    watchRender();
     auto job = jobNow();
     if (!job || isWorking()) return;
     assign(this, writeError_, std::nullopt, &ExportSheetModel::writeErrorChanged);
@@ -280,9 +304,13 @@ void ExportSheetModel::render(ChangedFile changed) {
     }
     setPhase(ExportPhase::rendering);
     work_ = std::make_shared<std::stop_source>();
+    // Counted, so quitting asks first and stops it, until its thread is done.
+    std::shared_ptr<void> work = runs_.beginEngineWork(EngineWork::render, [stop = work_] { stop->request_stop(); });
+    QPointer<StoreEvents> store(&runs_.events());
     // It holds the framed folder's lock, maybe for minutes: a thread of its own.
     std::thread([self = QPointer<ExportSheetModel>(this), render = engine_.render, bundle = std::move(*bundle),
-                 content = std::move(*content), url = file->url, set = setName_, stop = work_] {
+                 content = std::move(*content), url = file->url, set = setName_, stop = work_, store,
+                 work = std::move(work)]() mutable {
         EngineRuns::Entry counted;
         std::optional<std::string> error;
         const bool early = stop->stop_requested();
@@ -298,6 +326,8 @@ void ExportSheetModel::render(ChangedFile changed) {
             onMainThread(self.data(), [self, error, early] {
                 if (self) self->renderEnded(error, early);
             });
+        // The count goes on the main thread, where the store keeps it.
+        if (store) onMainThread(store.data(), [work = std::exchange(work, nullptr)] {});
     }).detach();
 }
 
@@ -325,12 +355,14 @@ void ExportSheetModel::exportImages() {
     setPhase(ExportPhase::exporting);
     assign(this, writeError_, std::nullopt, &ExportSheetModel::writeErrorChanged);
     work_ = std::make_shared<std::stop_source>();
+    std::shared_ptr<void> work = runs_.beginEngineWork(EngineWork::exporting, [stop = work_] { stop->request_stop(); });
     // The outcome reaches the store even after the sheet has closed.
     QPointer<StoreEvents> store(&exports_.events());
     ExportsStore* exports = &exports_;
     FilesStore* files = &files_;
     std::thread([self = QPointer<ExportSheetModel>(this), store, exports, files, write = engine_.write,
-                 job = std::move(*job), checked = checked_, destination = *destination_, stop = work_] {
+                 job = std::move(*job), checked = checked_, destination = *destination_, stop = work_,
+                 work = std::move(work)]() mutable {
         EngineRuns::Entry counted;
         std::optional<ExportWriter::Summary> summary;
         std::optional<std::string> error;
@@ -347,7 +379,8 @@ void ExportSheetModel::exportImages() {
             if (!stop->stop_requested()) error = plainText(failure);
         }
         if (!store) return;
-        onMainThread(store.data(), [self, store, exports, files, summary, error, changed, folder] {
+        onMainThread(store.data(), [self, store, exports, files, summary, error, changed, folder,
+                                    work = std::exchange(work, nullptr)] {
             if (summary && store) {
                 exports->rescanExports();
                 if (const auto bundle = files->bundle(); bundle && exports->usageReporter())

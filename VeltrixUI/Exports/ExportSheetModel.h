@@ -91,6 +91,8 @@ struct ExportCheckRow {
     bool operator==(const ExportCheckRow&) const = default;
 };
 
+class ManifestWatcher;
+
 class ExportSheetModel : public QObject {
     Q_OBJECT
 public:
@@ -177,6 +179,7 @@ private:
         bool edited = false;
     };
     void setPhase(ExportPhase phase);
+    void watchRender();
     void readTemplateChoices();
     std::optional<std::filesystem::path> templateFile() const;
     std::optional<ExportJob> jobNow() const;
@@ -198,6 +201,9 @@ private:
     QPointer<QObject> savingObject_;
     bool savingIsObject_;
     ExportEngine engine_;
+    // The chosen template's render manifest: a render elsewhere checks again.
+    std::optional<std::filesystem::path> renderManifest_;
+    std::unique_ptr<ManifestWatcher> renderWatch_;
 
     std::optional<std::string> templateName_;
     std::optional<veltrix::Appearance> appearance_;

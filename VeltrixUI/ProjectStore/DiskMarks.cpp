@@ -34,6 +34,14 @@ std::string changedByAnother(const std::string& shown) {
     return shown + " was changed by another program since it was opened.";
 }
 
+std::string takenFromAnother() {
+    return "project.json was changed by another program, and the window now shows its version.";
+}
+
+std::string unreadableFromAnother(const std::string& why) {
+    return "project.json was changed by another program, and it can't be read: " + why;
+}
+
 std::string folderGone(const fs::path& folder) {
     return "The project folder " + folder.string() + " was moved or deleted, so your changes weren't saved.";
 }

@@ -37,6 +37,10 @@ using ChangedFile = ui::ChangedFile;
 
 // "<shown> was changed by another program since it was opened."
 std::string changedByAnother(const std::string& shown = "project.json");
+// "project.json was changed by another program, and the window now shows its version."
+std::string takenFromAnother();
+// "project.json was changed by another program, and it can't be read: <why>"
+std::string unreadableFromAnother(const std::string& why);
 // "The project folder <path> was moved or deleted, so your changes weren't saved."
 std::string folderGone(const std::filesystem::path& folder);
 // Why a linked project.json is not opened, and why it is not saved.

@@ -55,6 +55,11 @@ ProjectStore::ProjectStore(const fs::path& folder, SimulatorClaims& claims, RunA
         },
         std::chrono::milliseconds(100));
     reload();
+    projectFileWatch_ =
+        std::make_unique<ManifestWatcher>(folder_ / std::string(ProjectBundle::fileName), [store = QPointer(this)] {
+            if (store) store->followProjectFile();
+        });
+    projectFileWatch_->watchWritesInPlace();
 }
 
 ProjectStore::~ProjectStore() {
@@ -96,6 +101,8 @@ void ProjectStore::reload() {
         assign(this, loadError_, std::optional<std::string>(error.what()), &ProjectStore::loadErrorChanged);
     }
     listTemplates();
+    // An export a kill or a quit cut off is put right, so its folder lists as what it holds.
+    recoverCutOffExports();
     rescanExports();
     rescanPoses();
 }

@@ -192,6 +192,7 @@ public:
     bool rescanPoses() override;
     std::optional<PoseLibrary::Source> poseSource(const std::string& name) const override;
     void rescanExports() override;
+    void recoverCutOffExports();
     // The folder's visible files with that extension, or without one its folders, by name.
     static std::vector<std::filesystem::path> scan(const std::filesystem::path& folder,
                                                    const std::optional<std::string>& extension);
@@ -236,6 +237,17 @@ public:
     void setInterruptedSave(std::optional<std::string> sentence);
     // With a kept journal, the file's whole path for the alert's details; else empty.
     const std::string& interruptedSaveDetails() const { return interruptedSaveDetails_; }
+    // project.json is no longer the file this store read or wrote: another
+    // program wrote it (or removed it) since.
+    bool projectFileChanged() const;
+    // Takes another program's project.json when nothing here is unsaved and
+    // no run or recording is under way, and it reads; says so in
+    // `outsideChange`. Otherwise the save and a run ask first. Answers why
+    // the file was not taken when it no longer reads.
+    std::optional<std::string> followProjectFile();
+    // That the window now shows another program's project.json, until the window has told it.
+    const std::optional<std::string>& outsideChange() const { return outsideChange_; }
+    void setOutsideChange(std::optional<std::string> sentence);
 
     // ---- Environment and setup
 
@@ -282,6 +294,10 @@ public:
     bool isActiveRun(const std::string& set) const override;
     int capturedCount(const std::string& set) override;
     void stopAllRuns();
+    std::shared_ptr<void> beginEngineWork(EngineWork kind, std::function<void()> stop) override;
+    bool isEngineWorking(EngineWork kind) const;
+    // Cancels every render and export counted; each ends on its own thread.
+    void stopEngineWork();
     // The setup check for these cells, then the run; refused silently while
     // another run goes, during a recording, without a project or cells, while
     // the folder is gone, while a run of the set goes elsewhere, or while an
@@ -396,6 +412,9 @@ private:
     // Raised by every load: an undo step recorded before it restores nothing.
     int loads_ = 0;
     std::unique_ptr<ManifestWatcher> folderWatch_;
+    // project.json itself, rewritten in place or replaced.
+    std::unique_ptr<ManifestWatcher> projectFileWatch_;
+    std::optional<std::string> outsideChange_;
     Working working_;
     std::uint64_t projectRevision_ = 0;
     DiskNames disk_;
@@ -424,6 +443,12 @@ private:
     std::unique_ptr<QTemporaryDir> testFolder_;
     bool wasAnyRunActive_ = false;
     std::map<std::string, Watch> watchers_;
+    struct CountedWork {
+        EngineWork kind;
+        std::function<void()> stop;
+    };
+    std::map<int, CountedWork> engineWork_;
+    int nextWork_ = 0;
     std::shared_ptr<RecorderModel> recorder_;
     std::map<std::string, std::unique_ptr<FlowNotes>> flowNotes_;
     EnvironmentFacts facts_;

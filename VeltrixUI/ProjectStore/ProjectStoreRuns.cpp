@@ -45,6 +45,8 @@ RunController& ProjectStore::runController(const std::string& set) {
         if (store && run) store->offerReward(*run, set);
         if (store) store->refreshOutOfDate();
         if (store) store->refreshEnvironment();
+        // Another program's project.json written during the run is taken now.
+        if (store) store->followProjectFile();
     };
     if (attention_) attention_->track(controller, folder_, set);
     for (auto changed : {&RunController::isRunningChanged, &RunController::phaseChanged})
@@ -84,6 +86,27 @@ int ProjectStore::capturedCount(const std::string& set) { return runController(s
 void ProjectStore::stopAllRuns() {
     for (const auto& [set, controller] : runs_) controller->cancel();
     testRun_->cancel();
+}
+
+std::shared_ptr<void> ProjectStore::beginEngineWork(EngineWork kind, std::function<void()> stop) {
+    const int id = nextWork_++;
+    engineWork_.emplace(id, CountedWork{kind, std::move(stop)});
+    return std::shared_ptr<void>(nullptr, [store = QPointer(this), id](void*) {
+        if (store) store->engineWork_.erase(id);
+    });
+}
+
+bool ProjectStore::isEngineWorking(EngineWork kind) const {
+    return std::any_of(engineWork_.begin(), engineWork_.end(),
+                       [kind](const auto& counted) { return counted.second.kind == kind; });
+}
+
+void ProjectStore::stopEngineWork() {
+    // A stop may end its work, and its count, at once.
+    std::vector<std::function<void()>> stops;
+    for (const auto& [id, counted] : engineWork_) stops.push_back(counted.stop);
+    for (const auto& stop : stops)
+        if (stop) stop();
 }
 
 void ProjectStore::beginRun(const std::string& set, const std::vector<Cell>& cells) {

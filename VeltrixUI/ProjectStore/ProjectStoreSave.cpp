@@ -6,6 +6,7 @@
 #include "VeltrixUI/ProjectStore/ProjectStore.h"
 #include "VeltrixUI/ProjectStore/TemplateDocument.h"
 
+#include "VeltrixKit/Core/FileErrorText.h"
 #include "VeltrixKit/Project/VeltrixError.h"
 #include "VeltrixKit/Records/InterruptedSave.h"
 #include "VeltrixKit/Records/RenameJournal.h"
@@ -174,6 +175,36 @@ void ProjectStore::settleRenamedRuns(const PendingRenames& renames) {
         controller->load(set, *current, PendingRenames{});
         watchManifest(set);
     }
+}
+
+bool ProjectStore::projectFileChanged() const {
+    if (!saved_) return false;
+    return DiskMarks::file(folder_ / std::string(ProjectBundle::fileName)) != fileMark_;
+}
+
+std::optional<std::string> ProjectStore::followProjectFile() {
+    if (!saved_ || isDirty() || isAnyRunActive() || recorder_ || !projectFileChanged() || !checkFolder())
+        return std::nullopt;
+    const fs::path file = folder_ / std::string(ProjectBundle::fileName);
+    const std::optional<std::string> onDisk = DiskMarks::file(file);
+    std::optional<ProjectBundle> theirs;
+    try {
+        if (DiskMarks::isLink(file)) throw PlainMessage(DiskMarks::linkAtOpen(file));
+        theirs = ProjectBundle::load(folder_.string());
+    } catch (const fs::filesystem_error& error) {
+        return DiskMarks::unreadableFromAnother(fileErrorSentence(error));
+    } catch (const std::exception& error) {
+        // Maybe half written: a later change may mend it, and is taken then.
+        return DiskMarks::unreadableFromAnother(error.what());
+    }
+    adopt(std::move(*theirs), DiskMarks::folder(folder_), onDisk);
+    if (const std::optional<ProjectBundle> current = bundle()) reloadShownRuns(*current, pending_);
+    setOutsideChange(DiskMarks::takenFromAnother());
+    return std::nullopt;
+}
+
+void ProjectStore::setOutsideChange(std::optional<std::string> sentence) {
+    assign(this, outsideChange_, std::move(sentence), &ProjectStore::outsideChangeChanged);
 }
 
 void ProjectStore::revert() {

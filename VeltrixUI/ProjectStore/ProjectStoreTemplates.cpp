@@ -2,6 +2,7 @@
 
 #include "VeltrixUI/ProjectStore/ProjectStore.h"
 
+#include "VeltrixKit/Export/ExportWriter.h"
 #include "VeltrixKit/Render/Import/PoseImporter.h"
 #include "VeltrixUI/ProjectStore/ItemNames.h"
 #include "VeltrixUI/Support/Observed.h"
@@ -129,6 +130,11 @@ std::optional<PoseLibrary::Source> ProjectStore::poseSource(const std::string& n
     if (has(libraryPoses_)) return PoseLibrary::Source::library;
     if (has(builtInPoses_)) return PoseLibrary::Source::builtIn;
     return std::nullopt;
+}
+
+void ProjectStore::recoverCutOffExports() {
+    const ExportWriter writer;
+    for (const fs::path& exported : scan(folder_ / "exports", std::nullopt)) writer.recoverCutOff(exported);
 }
 
 void ProjectStore::rescanExports() {

@@ -9,6 +9,7 @@
 #include "VeltrixKit/Simulator/SetupChecker.h"
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -54,6 +55,9 @@ struct SetupRequest {
     bool checksNow = false;
 };
 
+// Engine work of the window's besides runs, which the quit asks about and stops.
+enum class EngineWork { render, exporting };
+
 class RunsStore {
 public:
     virtual ~RunsStore() = default;
@@ -78,6 +82,9 @@ public:
     virtual std::optional<std::string> runRefusal(const std::string& setName) const = 0;
     virtual std::optional<std::string> renameBlocksRun(const std::string& setName) const = 0;
     virtual void tryClockAgain() = 0;
+    // Counts a render or an export until the answer goes; `stop` (main
+    // thread) cancels it.
+    virtual std::shared_ptr<void> beginEngineWork(EngineWork kind, std::function<void()> stop) = 0;
     virtual const std::optional<ClockNote>& clockNote() const = 0;
     virtual RunAttention* attention() const = 0;
     virtual SimulatorClaims& claims() const = 0;

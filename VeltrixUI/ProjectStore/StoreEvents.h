@@ -33,6 +33,7 @@ signals:
     void sheetChanged();
     void folderGoneChanged();
     void interruptedSaveChanged();
+    void outsideChangeChanged();
     // A refresh applied its results.
     void environmentRefreshed();
     // A test of a cut flow ended.

@@ -37,6 +37,7 @@ ProjectWindowModel::ProjectWindowModel(ProjectStore& store, QObject* parent)
       states_(std::make_unique<StatesModel>()) {
     installOpenTemplateContent();
     connect(&store_, &ProjectStore::interruptedSaveChanged, this, &ProjectWindowModel::interruptedSaveChanged);
+    connect(&store_, &ProjectStore::outsideChangeChanged, this, &ProjectWindowModel::outsideChangeChanged);
     connect(&store_, &ProjectStore::workingChanged, this, &ProjectWindowModel::cancelOrphanedRecording);
     // A test of a cut flow shows its screen from its scratch folder, said to be the test's.
     connect(&store_, &ProjectStore::testEnded, this, &ProjectWindowModel::showTestPicture);
@@ -148,6 +149,10 @@ void ProjectWindowModel::setInterruptedSave(std::optional<std::string> sentence)
     store_.setInterruptedSave(std::move(sentence));
 }
 const std::string& ProjectWindowModel::interruptedSaveDetails() const { return store_.interruptedSaveDetails(); }
+const std::optional<std::string>& ProjectWindowModel::outsideChange() const { return store_.outsideChange(); }
+void ProjectWindowModel::setOutsideChange(std::optional<std::string> sentence) {
+    store_.setOutsideChange(std::move(sentence));
+}
 void ProjectWindowModel::setSaveError(std::optional<std::string> error) {
     saveErrorDetails_.clear();
     assign(&messageEvents(), saveError_, std::move(error), &MessageEvents::saveErrorChanged);
@@ -246,6 +251,18 @@ RunController* ProjectWindowModel::logRun() {
 bool ProjectWindowModel::canRun() {
     TypingInProgress::commit();
     if (store_.isAnyRunActive() || store_.recorder() || runBlocked()) return false;
+    // Another program's project.json: taken when nothing here is unsaved,
+    // else the run asks first, as a save does, rather than capture with a
+    // project that is no longer the file.
+    const std::optional<std::string> unreadable = store_.followProjectFile();
+    if (store_.projectFileChanged()) {
+        // With nothing unsaved there is nothing of this window's to write over it.
+        if (unreadable && !store_.isDirty())
+            setSaveError(*unreadable);
+        else
+            askOverChangedFile(DiskMarks::changedByAnother());
+        return false;
+    }
     std::string messages = text::joined(store_.foundProblems(), "\n", PlainProblem::text);
     if (messages.empty()) return true;
     setSaveError(std::move(messages));

@@ -134,6 +134,10 @@ public:
     const std::optional<std::string>& interruptedSave() const;
     void setInterruptedSave(std::optional<std::string> sentence);
     const std::string& interruptedSaveDetails() const;
+    // The store's: that the window took another program's project.json,
+    // until it has been told; clearing it here clears it there.
+    const std::optional<std::string>& outsideChange() const;
+    void setOutsideChange(std::optional<std::string> sentence);
     const std::optional<std::string>& saveError() const override { return saveError_; }
     void setSaveError(std::optional<std::string> error) override;
     // A save's failure: the sentence, and the files and the system's words for the alert's details.
@@ -362,6 +366,7 @@ public:
 
 signals:
     void interruptedSaveChanged();
+    void outsideChangeChanged();
     void changedFileChanged();
 
 private:

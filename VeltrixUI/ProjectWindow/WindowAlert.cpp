@@ -14,6 +14,9 @@ AlertContent interruptedSave(const std::string& text) {
     return AlertContent::notice("Last Save Interrupted", text,
                                 finished ? AlertContent::Kind::information : AlertContent::Kind::warning);
 }
+AlertContent outsideChange(const std::string& text) {
+    return AlertContent::notice("project.json Changed", text, AlertContent::Kind::information);
+}
 AlertContent saveError(const std::string& text) { return AlertContent::notice("Couldn't Save", text); }
 AlertContent renameProblem(const std::string& text) { return AlertContent::notice("Couldn't Rename", text); }
 AlertContent simulatorError(const std::string& text) {

@@ -15,6 +15,7 @@ namespace WindowAlert {
 
 // That the last save was interrupted and was undone or finished, or why its journal is kept.
 AlertContent interruptedSave(const std::string& text);
+AlertContent outsideChange(const std::string& text);
 AlertContent saveError(const std::string& text);
 // Cancel, or Save Anyway over another program's project.json.
 AlertContent changedFile(const std::string& text);

@@ -125,6 +125,12 @@ ManifestWatcher::~ManifestWatcher() {
     FolderEvents::shared().removeFile(journal_, this);
 }
 
+void ManifestWatcher::watchWritesInPlace() {
+    FolderEvents::shared().removeFile(journal_, this);
+    journal_ = QFile::decodeName(manifest_.native().c_str());
+    watchJournal();
+}
+
 void ManifestWatcher::watchJournal() {
     if (QFileInfo::exists(journal_)) FolderEvents::shared().addFile(journal_, this);
 }

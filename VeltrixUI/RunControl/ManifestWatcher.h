@@ -44,6 +44,9 @@ public:
     // The owner read the manifest when it was `read`: the call an attach
     // schedules is dropped while the file is still so. A folder event still calls.
     void readAt(const Stamp& read) { read_ = read; }
+    // The watched file itself is what grows or is written over in place (a
+    // project.json an editor saves), not a run's journal beside it.
+    void watchWritesInPlace();
 
 private:
     friend class WatchSubscribers;
@@ -62,7 +65,7 @@ private:
     void changed();
 
     const std::filesystem::path manifest_;
-    const QString journal_;
+    QString journal_;  // the file watched for writes in place, while it is there
     const std::function<void()> onChange_;
     bool attached_ = false;
     std::optional<Folder> watched_;

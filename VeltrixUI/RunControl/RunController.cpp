@@ -184,6 +184,7 @@ void RunController::runEngine(const std::string& set, const std::vector<Cell>& c
 
     live_.finishedCount = 0;
     capturedCount_ = 0;
+    unwrittenCount_ = 0;
     live_.targetCount = static_cast<int>(cells.size());
     targetIDs_.clear();
     targetBoxes_.clear();
@@ -284,7 +285,7 @@ void RunController::endRun() {
     if (live_.phase.is<RunPhase::Stopping>() && live_.finishedCount < live_.targetCount)
         live_.phase = RunPhase{RunPhase::Stopped{capturedCount_, live_.targetCount}};
     else
-        live_.phase = RunPhase{RunPhase::Finished{capturedCount_, live_.targetCount, seconds}};
+        live_.phase = RunPhase{RunPhase::Finished{capturedCount_, live_.targetCount, seconds, unwrittenCount_}};
     const std::optional<RunProblem> problem =
         live_.runError ? std::optional<RunProblem>(live_.runProblem) : std::nullopt;
 

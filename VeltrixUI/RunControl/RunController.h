@@ -277,6 +277,7 @@ private:
     void applyOne(Update& update, Batch& batch);
     void applyEvent(RunEvent& event, const QDateTime& at, Batch& batch);
     void cellFinished(CellRecord& record, Batch& batch);
+    void cellAbandoned(const RunEvent::CellAbandoned& abandoned, Batch& batch);
 
     // ---- Results on disk and standing: the run's side of them
     struct Freshness {
@@ -325,6 +326,7 @@ private:
     RunLog runLog_;
     std::unordered_map<std::string, std::unique_ptr<CellBox>> boxes_;
     int capturedCount_ = 0;
+    int unwrittenCount_ = 0;  // this run's cells whose new picture could not be written
     QDateTime startedAt_;
     std::set<std::string> targetIDs_;
     std::unordered_set<const CellBox*> targetBoxes_;  // the same cells, for a batch's quick look

@@ -317,10 +317,7 @@ void RunController::applyEvent(RunEvent& event, const QDateTime& at, Batch& batc
             } else if constexpr (std::is_same_v<Report, RunEvent::CellFinished>) {
                 cellFinished(*report.record, batch);
             } else if constexpr (std::is_same_v<Report, RunEvent::CellAbandoned>) {
-                if (runLog_.isCapturing(report.cell.id())) {
-                    runLog_.closeUnfinished();
-                    batch.logTouched = true;
-                }
+                cellAbandoned(report, batch);
             }
         },
         event.value);
@@ -374,6 +371,31 @@ void RunController::cellFinished(CellRecord& record, Batch& batch) {
         finishedIDs_.insert(kept.id);
         if (!lookers_.empty()) seenThisRun_.insert(kept.id);
         if (kept.status == CellRecord::Status::captured) ++capturedCount_;
+    }
+    batch.standingDue = true;
+    batch.progressed = true;
+}
+
+// The capture ended without a record of this run: the cell goes back to what
+// it holds on record, so no tile keeps showing it in progress.
+void RunController::cellAbandoned(const RunEvent::CellAbandoned& abandoned, Batch& batch) {
+    const std::string id = abandoned.cell.id();
+    if (runLog_.isCapturing(id)) {
+        runLog_.closeUnfinished();
+        batch.logTouched = true;
+    }
+    Batch::Edit& edit = batch.edit(*this, abandoned.cell);
+    CellState& state = edit.state;
+    const CellState::Status settled =
+        state.record ? CellState::resultOf(state.record->status) : CellState::Status::none;
+    edit.changed = edit.changed || state.result != settled || state.running || state.message || state.landingFrame;
+    state.result = settled;
+    state.running.reset();
+    state.message.reset();
+    batch.retire(state.landingFrame);
+    if (abandoned.pictureKept && targetBoxes_.contains(edit.box)) {
+        live_.finishedCount = std::min(live_.finishedCount + 1, live_.targetCount);
+        ++unwrittenCount_;
     }
     batch.standingDue = true;
     batch.progressed = true;

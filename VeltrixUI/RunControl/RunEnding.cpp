@@ -71,6 +71,15 @@ RunPillSummary::RunPillSummary(const RunPhase& phase, const CaptureCounts& count
         text = *runError;
         return;
     }
+    // The cells hold their earlier pictures, so only the run can tell that its own went unwritten.
+    if (const auto* finished = phase.as<RunPhase::Finished>(); finished && finished->unwritten >= 1) {
+        status = S::failed;
+        std::vector<std::string> fragments{ofTotal(finished->captured, finished->total) + " this run",
+                                           std::to_string(finished->unwritten) + " couldn't be written"};
+        if (F >= 1) fragments.push_back(std::to_string(F) + " failed");
+        text = text::joined(fragments, fragmentSeparator);
+        return;
+    }
     if (F == 0 && U == 0 && S_ == 0) {
         // A capture whose text went unchecked wants a look as one with problems does.
         if (R >= 1 || partlyCheckedCount >= 1) {
@@ -135,16 +144,20 @@ RunEnding::RunEnding(std::string set, const RunPhase& phase, std::optional<RunPr
         if (!firstProblem && lookStatuses().contains(state.status())) firstProblem = id;
     }
     const std::string duration = RunPill::elapsed(seconds);
+    // Cells whose new picture could not be written hold their earlier one, which counts as captured.
+    const RunPhase::Finished* finished = phase.as<RunPhase::Finished>();
+    const int unwritten = finished ? finished->unwritten : 0;
 
     if (phase.is<RunPhase::Stopped>()) {
         outcome = Stopped{};
         summary = stoppedSummary(capturedThisRun, target);
-    } else if (!problem && counts.total >= 1 && counts.captured == counts.total && counts.exceptions == 0) {
+    } else if (!problem && counts.total >= 1 && counts.captured == counts.total && counts.exceptions == 0 &&
+               unwritten == 0) {
         outcome = AllGreen{};
         summary = text::joined({"All " + std::to_string(counts.total) + " captured", duration}, fragmentSeparator);
     } else if (!problem) {
-        const RunPillSummary pill(RunPhase{RunPhase::Finished{capturedThisRun, target, seconds}}, counts, std::nullopt,
-                                  std::nullopt, false);
+        const RunPillSummary pill(RunPhase{RunPhase::Finished{capturedThisRun, target, seconds, unwritten}}, counts,
+                                  std::nullopt, std::nullopt, false);
         summary = text::joined({pill.text, duration}, fragmentSeparator);
     } else if (*problem == RunProblem::didNotStart) {
         outcome = *problem;

@@ -31,6 +31,8 @@ struct RunPhase {
         int captured = 0;
         int total = 0;
         int seconds = 0;
+        // Cells whose new picture could not be written; the earlier one stays.
+        int unwritten = 0;
         bool operator==(const Finished&) const = default;
     };
     // Ended after a stop request.

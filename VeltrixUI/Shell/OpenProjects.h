@@ -34,6 +34,10 @@ public:
     virtual std::vector<std::string> saveProblems() const = 0;
     virtual bool saveAll() = 0;
     virtual void stopAllRuns() = 0;
+    // An export or a render of the window's under way, which quitting stops as it does a run.
+    virtual bool isExporting() const { return false; }
+    virtual bool isRendering() const { return false; }
+    virtual void stopEngineWork() {}
     // The quit has asked about this window's work: its close asks nothing more.
     virtual void quitAgreed() = 0;
     virtual void show(const ContentRoute& route) = 0;

@@ -10,28 +10,40 @@ namespace veltrix::ui::QuitQuestion {
 Windows unfinished(const Windows& windows) {
     Windows collected;
     for (const auto& window : windows)
-        if (window->hasUnsavedChanges() || window->isAnyRunActive()) collected.push_back(window);
+        if (window->hasUnsavedChanges() || window->isAnyRunActive() || window->isExporting() || window->isRendering())
+            collected.push_back(window);
     return collected;
 }
 
 std::optional<Alert> alert(const Windows& collected) {
     if (collected.empty()) return std::nullopt;
     bool unsaved = false;
-    int running = 0;
+    int running = 0, exporting = 0, rendering = 0;
     bool allSavable = true;
     for (const auto& window : collected) {
         unsaved = unsaved || window->hasUnsavedChanges();
         running += window->isAnyRunActive() ? 1 : 0;
+        exporting += window->isExporting() ? 1 : 0;
+        rendering += window->isRendering() ? 1 : 0;
         allSavable = allSavable && window->saveProblems().empty();
     }
     Alert question{"Quit with unfinished work?", {}, {}};
-    if (unsaved) question.informative = "You have unsaved changes.";
-    if (running) {
+    const auto say = [&](const char* sentence) {
         if (!question.informative.empty()) question.informative += " ";
-        question.informative += "A run is in progress, and quitting stops it.";
-    }
+        question.informative += sentence;
+    };
+    if (unsaved) say("You have unsaved changes.");
+    if (running) say("A run is in progress, and quitting stops it.");
+    if (exporting) say("An export is in progress, and quitting stops it.");
+    if (rendering) say("A render is in progress, and quitting stops it.");
     if (!unsaved) {
-        question.buttons = {cancel, running > 1 ? stopRunsAndQuit : stopRunAndQuit};
+        const int kinds = (running ? 1 : 0) + (exporting ? 1 : 0) + (rendering ? 1 : 0);
+        const char* stop = kinds > 1     ? stopAllAndQuit
+                           : exporting   ? stopExportAndQuit
+                           : rendering   ? stopRenderAndQuit
+                           : running > 1 ? stopRunsAndQuit
+                                         : stopRunAndQuit;
+        question.buttons = {cancel, stop};
         return question;
     }
     if (allSavable) question.buttons.push_back(saveAndQuit);
@@ -56,11 +68,13 @@ Outcome answer(const std::string& button, const Windows& collected) {
         bool saved = true;
         for (const auto& window : collected) saved = window->saveAll() && saved;
         if (!saved) return Outcome::stay;
-    } else if (button != quitWithoutSaving && button != stopRunAndQuit && button != stopRunsAndQuit) {
+    } else if (button != quitWithoutSaving && button != stopRunAndQuit && button != stopRunsAndQuit &&
+               button != stopExportAndQuit && button != stopRenderAndQuit && button != stopAllAndQuit) {
         return Outcome::stay;
     }
     for (const auto& window : collected) {
         window->stopAllRuns();
+        window->stopEngineWork();
         // A stopped run winds down for a while: its close must not ask again.
         window->quitAgreed();
     }

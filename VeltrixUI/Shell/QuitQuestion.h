@@ -36,8 +36,12 @@ inline constexpr const char* quitWithoutSaving = "Quit Without Saving";
 // With runs going and nothing unsaved there is nothing to save or lose.
 inline constexpr const char* stopRunAndQuit = "Stop Run and Quit";
 inline constexpr const char* stopRunsAndQuit = "Stop Runs and Quit";
+inline constexpr const char* stopExportAndQuit = "Stop Export and Quit";
+inline constexpr const char* stopRenderAndQuit = "Stop Render and Quit";
+// Work of more than one kind: runs, exports, renders.
+inline constexpr const char* stopAllAndQuit = "Stop All and Quit";
 
-// The windows with unsaved changes or a run going, in the register's order.
+// The windows with unsaved changes, or a run, an export or a render going, in the register's order.
 Windows unfinished(const Windows& windows);
 // Nothing when nothing is unfinished: quit at once. Its buttons fit what is
 // pending: "Save and Quit" and "Quit Without Saving" only while something is

@@ -17,6 +17,7 @@
 #include "VeltrixUI/Support/EngineRuns.h"
 #include "VeltrixUI/Support/Observed.h"
 #include "VeltrixUI/Support/PlainProblem.h"
+#include "VeltrixUI/Support/Task.h"
 #include "VeltrixUI/TemplateDesign/ListingGeometry.h"
 #include "VeltrixUI/TemplateDesign/PreviewController.h"
 #include "VeltrixUI/TemplateDesign/StageController.h"
@@ -25,6 +26,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <stop_token>
 #include <thread>
 
 namespace veltrix::ui {
@@ -383,13 +385,19 @@ void TemplateEditorModel::writeAll(ChangedFile changed) {
         }
     }
     setWritingAll(true);
+    // Counted, so quitting asks first and stops it, until its thread is done.
+    auto stop = std::make_shared<std::stop_source>();
+    std::shared_ptr<void> work = runs_.beginEngineWork(EngineWork::render, [stop] { stop->request_stop(); });
+    QPointer<StoreEvents> store(&runs_.events());
     // It holds the framed folder's lock, maybe for minutes: a thread of its own.
     std::thread([self = QPointer<TemplateEditorModel>(this), bundle = std::move(*bundle),
-                 content = document_->content(), url = document_->url(), set = setName_] {
+                 content = document_->content(), url = document_->url(), set = setName_, stop, store,
+                 work = std::move(work)]() mutable {
         EngineRuns::Entry counted;
         std::string result;
         bool finished = false;
-        const RenderRunner runner{bundle, content, url, [](const std::string&) {}};
+        RenderRunner runner{bundle, content, url, [](const std::string&) {}};
+        runner.cancellation = Cancellation(stop->get_token());
         try {
             runner.prepare(set);
             try {
@@ -410,6 +418,8 @@ void TemplateEditorModel::writeAll(ChangedFile changed) {
                     if (self) self->finishWriting(result, finished);
                 },
                 Qt::QueuedConnection);
+        // The count goes on the main thread, where the store keeps it.
+        if (store) onMainThread(store.data(), [work = std::exchange(work, nullptr)] {});
     }).detach();
 }
 

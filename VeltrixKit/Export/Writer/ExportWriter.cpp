@@ -232,6 +232,28 @@ std::vector<std::string> ExportWriter::commit(const std::vector<std::string>& wr
     return removed;
 }
 
+bool ExportWriter::recoverCutOff(const fs::path& destination) const {
+    bool staged = false;
+    std::error_code error;
+    for (fs::directory_iterator it(destination, error), end; !error && it != end; it.increment(error))
+        staged = staged || ExportJournal::isStagingName(it->path().filename().string());
+    if (!staged) return false;
+    FolderLock lock(destination);
+    if (!lock.held()) return false;
+    try {
+        recoverInterruptedSwaps(destination, destination / ExportMarker::fileName);
+    } catch (const std::exception&) {
+        // What could not be put back stays in its staging, for the next export to try again.
+        return true;
+    }
+    // No marker and nothing left: the cut-off export made the folder.
+    if (!entryExists(destination / ExportMarker::fileName) && !holdsAnything(destination)) {
+        lock.release();
+        ::rmdir(destination.c_str());
+    }
+    return true;
+}
+
 void ExportWriter::recoverInterruptedSwaps(const fs::path& destination, const fs::path& markerFile) const {
     std::optional<std::string> markerID;
     try {

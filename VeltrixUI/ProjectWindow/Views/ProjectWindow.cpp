@@ -78,6 +78,11 @@ public:
     void stopAllRuns() override {
         if (window_) window_->store().stopAllRuns();
     }
+    bool isExporting() const override { return window_ && window_->store().isEngineWorking(EngineWork::exporting); }
+    bool isRendering() const override { return window_ && window_->store().isEngineWorking(EngineWork::render); }
+    void stopEngineWork() override {
+        if (window_) window_->store().stopEngineWork();
+    }
     void quitAgreed() override {
         if (window_) window_->agreeToClose();
     }
@@ -237,7 +242,8 @@ void ProjectWindow::build() {
         sidebar_->setVisible(parts_->model->sidebarVisibility() == SidebarVisibility::all);
         SceneRecord::storeSidebar(*setup_.defaults, *parts_->model);
     });
-    for (auto changed : {&ProjectWindowModel::interruptedSaveChanged, &ProjectWindowModel::changedFileChanged})
+    for (auto changed : {&ProjectWindowModel::interruptedSaveChanged, &ProjectWindowModel::changedFileChanged,
+                         &ProjectWindowModel::outsideChangeChanged})
         connect(&model, changed, this, &ProjectWindow::showAlert);
     for (auto changed : {&MessageEvents::saveErrorChanged, &MessageEvents::renameProblemChanged,
                          &MessageEvents::simulatorErrorChanged, &MessageEvents::logSaveErrorChanged})
@@ -451,9 +457,11 @@ struct AlertField {
     // The files and the system's words, behind the alert's Show Details….
     const std::string& (ProjectWindowModel::*details)() const = nullptr;
 };
-constexpr std::array<AlertField, 6> alertFields{{
+constexpr std::array<AlertField, 7> alertFields{{
     {"interruptedSave", &ProjectWindowModel::interruptedSave, &ProjectWindowModel::setInterruptedSave,
      &WindowAlert::interruptedSave, nullptr, &ProjectWindowModel::interruptedSaveDetails},
+    {"outsideChange", &ProjectWindowModel::outsideChange, &ProjectWindowModel::setOutsideChange,
+     &WindowAlert::outsideChange},
     {"saveError", &ProjectWindowModel::saveError, &ProjectWindowModel::setSaveError, &WindowAlert::saveError, nullptr,
      &ProjectWindowModel::saveErrorDetails},
     {"changedFile", &ProjectWindowModel::changedFile, &ProjectWindowModel::setChangedFile, &WindowAlert::changedFile,

@@ -826,8 +826,10 @@ TEST_F(CaptureRunScripted, APictureThatCannotBeWrittenLeavesTheCaptureOnRecordAs
     EXPECT_TRUE(logged("    \u2717 Couldn't write " + picture.string() + ": file too large."));
     EXPECT_TRUE(
         std::none_of(events.begin(), events.end(), [](const RunEvent& e) { return e.as<RunEvent::CellFinished>(); }));
-    EXPECT_TRUE(
-        std::any_of(events.begin(), events.end(), [](const RunEvent& e) { return e.as<RunEvent::CellAbandoned>(); }));
+    EXPECT_TRUE(std::any_of(events.begin(), events.end(), [](const RunEvent& e) {
+        const auto* abandoned = e.as<RunEvent::CellAbandoned>();
+        return abandoned && abandoned->pictureKept;
+    }));
     std::vector<std::string> left;
     for (const auto& entry : std::filesystem::directory_iterator(picture.parent_path()))
         left.push_back(entry.path().filename());

@@ -5,6 +5,9 @@
 namespace veltrix::ui::testing {
 namespace {
 
+// The project's appearance, not the palette's, whichever file a batch compiles first.
+using veltrix::Appearance;
+
 const std::string homeId = "a/en-US/phone/light/home";
 const std::string listId = "a/en-US/phone/light/list";
 

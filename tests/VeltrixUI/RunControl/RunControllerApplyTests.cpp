@@ -230,7 +230,22 @@ TEST_F(RunControllerApply, AnAbandonedCellClosesOnlyItsOwnGroup) {
     EXPECT_FALSE(controller.runLog().open());
     EXPECT_TRUE(controller.runLog().groups().rbegin()->second.didNotFinish);
     EXPECT_EQ(logged.count(), 1);
-    EXPECT_EQ(stateOf(today).result, CellState::Status::running);  // settled when the run ends
+    EXPECT_EQ(stateOf(today).result, CellState::Status::none);
+    EXPECT_FALSE(stateOf(today).running);
+}
+
+// A capture whose picture could not be written ends at once, back on the
+// picture on record, and counts as finished but not captured.
+TEST_F(RunControllerApply, ACellWhosePictureWasNotWrittenKeepsItsRecordAndLeavesTheRunning) {
+    startHeldOpen({today, garden});
+    controller.apply(eventAt(RunEvent::cellFinished(recordOf(today, CellRecord::Status::captured))));
+    controller.apply({eventAt(RunEvent::cellStarted(today)), eventAt(RunEvent::settling(today, {2, 3, preview(1)})),
+                      eventAt(RunEvent::cellAbandoned(today, true))});
+    EXPECT_EQ(stateOf(today).result, CellState::Status::captured);
+    EXPECT_FALSE(stateOf(today).running);
+    EXPECT_FALSE(stateOf(today).landingFrame);
+    EXPECT_EQ(controller.finishedCount(), 2);
+    EXPECT_EQ(controller.capturedCount(), 1);
 }
 
 // A drain applies many updates at once; the cells, counts and log come out

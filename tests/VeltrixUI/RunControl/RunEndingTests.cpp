@@ -33,8 +33,8 @@ std::vector<std::pair<std::string, CellState>> run(const std::vector<CellState>&
     return cells;
 }
 
-RunPhase finished(int captured, int total, int seconds) {
-    return RunPhase{RunPhase::Finished{captured, total, seconds}};
+RunPhase finished(int captured, int total, int seconds, int unwritten = 0) {
+    return RunPhase{RunPhase::Finished{captured, total, seconds, unwritten}};
 }
 
 }  // namespace
@@ -72,6 +72,10 @@ TEST(RunEnding, ComesToOneOutcomeAndSummaryByTheFirstRuleThatApplies) {
          RunEnding::Stopped{}, "Stopped · 3 of 12 captured this run", "store/en/phone/light/1"},
         {"all green", finished(12, 12, 65), std::nullopt, twelve, 12, 12, 65, RunEnding::AllGreen{},
          "All 12 captured · 1 min 5 s", std::nullopt},
+        {"no picture of the run could be written over the kept ones", finished(0, 12, 41, 12), std::nullopt, twelve, 0,
+         12, 41, RunEnding::Problems{}, "0 of 12 captured this run · 12 couldn't be written · 41 s", std::nullopt},
+        {"some pictures could not be written", finished(9, 12, 41, 3), std::nullopt, twelve, 9, 12, 41,
+         RunEnding::Problems{}, "9 of 12 captured this run · 3 couldn't be written · 41 s", std::nullopt},
         {"the check found a problem in the fifth cell", finished(12, 12, 65), std::nullopt, fifthNeedsReview, 12, 12,
          65, RunEnding::Problems{}, "12 captured · 1 needs review · 1 min 5 s", "store/en/phone/light/5"},
         {"nothing to count",
@@ -166,6 +170,11 @@ TEST(RunPillSummary, WordsASetsStandingByTheFirstMatchingRule) {
          "5 captured · 5 out of date"},
         {"a finished clean run", finished(5, 5, 65), C{.total = 5, .captured = 5}, std::nullopt, false, S::captured,
          "All 5 captured · 1 min 5 s"},
+        {"a finished run whose pictures could not be written", finished(1, 5, 65, 3),
+         C{.total = 5, .captured = 4, .failed = 1}, std::nullopt, false, S::failed,
+         "1 of 5 captured this run · 3 couldn't be written · 1 failed"},
+        {"a run error outranks unwritten pictures", finished(0, 5, 65, 5), C{.total = 5, .captured = 4}, "Gone.", false,
+         S::failed, "Gone."},
         {"nothing captured", idle, C{.total = 5}, std::nullopt, false, std::nullopt, "Not captured yet"},
         {"some captured", idle, C{.total = 5, .captured = 2, .outOfDate = 1}, std::nullopt, false, std::nullopt,
          "2 of 5 captured · 1 out of date"},

@@ -114,6 +114,9 @@ public:
     fs::path folder() const override { return folder_; }
     bool showsSheet() const override { return sheet; }
     bool isAnyRunActive() const override { return running; }
+    bool isExporting() const override { return exporting; }
+    bool isRendering() const override { return rendering; }
+    void stopEngineWork() override { workStopped = true; }
     bool hasUnsavedChanges() const override { return unsaved; }
     std::vector<std::string> saveProblems() const override { return problems; }
     bool saveAll() override {
@@ -131,7 +134,7 @@ public:
     WindowCommands* commands() override { return nullptr; }
 
     bool sheet = false, running = false, unsaved = false, saves_succeed = true, stopped = false, sampled = false,
-         agreed = false;
+         agreed = false, exporting = false, rendering = false, workStopped = false;
     int saves = 0;
     std::vector<std::string> problems;
     std::optional<ContentRoute> route;
@@ -281,6 +284,34 @@ TEST_F(OpenProjectsTest, TheQuitQuestion) {
     EXPECT_TRUE(running->agreed && unsaved->agreed);
     EXPECT_EQ(QuitQuestion::answer("Stop Run and Quit", {other}), QuitQuestion::Outcome::quit);
     EXPECT_TRUE(other->stopped && other->agreed);
+
+    // An export or a render asks as a run does, and quitting stops it.
+    auto exporting = std::make_shared<FakeWindow>(root / "e");
+    exporting->exporting = true;
+    auto rendering = std::make_shared<FakeWindow>(root / "f");
+    rendering->rendering = true;
+    struct Case {
+        QuitQuestion::Windows windows;
+        std::string informative;
+        std::string stop;
+    };
+    const std::vector<Case> cases{
+        {{exporting}, "An export is in progress, and quitting stops it.", "Stop Export and Quit"},
+        {{rendering}, "A render is in progress, and quitting stops it.", "Stop Render and Quit"},
+        {{other, exporting, rendering},
+         "A run is in progress, and quitting stops it. An export is in progress, and quitting stops it. A render is "
+         "in progress, and quitting stops it.",
+         "Stop All and Quit"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stop);
+        const auto asked = QuitQuestion::unfinished(c.windows);
+        ASSERT_EQ(asked.size(), c.windows.size());
+        EXPECT_EQ(*QuitQuestion::alert(asked),
+                  (QuitQuestion::Alert{"Quit with unfinished work?", c.informative, {"Cancel", c.stop}}));
+        EXPECT_EQ(QuitQuestion::answer(c.stop, asked), QuitQuestion::Outcome::quit);
+    }
+    EXPECT_TRUE(exporting->workStopped && rendering->workStopped && exporting->agreed);
 
     QTemporaryDir config;
     UserDefaults defaults{DefaultsStore("app.test", config.path().toStdString())};

@@ -19,6 +19,8 @@ InspectorForm::InspectorForm(QWidget* parent) : QScrollArea(parent) {
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // No stop of its own: its rows take the keys, and it scrolls to the one that has them.
+    setFocusPolicy(Qt::NoFocus);
     auto* page = new FormPage;
     page->setObjectName("inspectorFormPage");
     parts_ = new QVBoxLayout(page);

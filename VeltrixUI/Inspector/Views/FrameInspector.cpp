@@ -14,6 +14,7 @@
 #include "VeltrixUI/Support/Palette.h"
 #include "VeltrixUI/Support/SymbolIcons.h"
 #include "VeltrixUI/Support/Views/ElidedComboBox.h"
+#include "VeltrixUI/Support/Views/FocusPlace.h"
 #include "VeltrixUI/Support/Views/Stepper.h"
 #include "VeltrixUI/Support/Views/TextStyles.h"
 #include "VeltrixUI/TemplateDesign/TemplateEditorModel.h"
@@ -286,6 +287,8 @@ void FrameInspector::refresh() {
 }
 
 void FrameInspector::build(Shown& shown, const FrameSection& section) {
+    // The keys in a row that goes come back to its place among the new rows.
+    const std::optional<FocusPlace> keys = FocusPlace::take(*shown.widget, *shown.widget);
     // A row may be what asked for the rebuild: its widgets go later.
     for (auto& row : shown.rows) {
         shown.widget->contentLayout()->removeWidget(row->widget);
@@ -298,6 +301,7 @@ void FrameInspector::build(Shown& shown, const FrameSection& section) {
         shown.rows.push_back(makeRow(row));
         shown.widget->addWidget(shown.rows.back()->widget);
     }
+    if (keys) keys->restore(*shown.widget);
 }
 
 void FrameInspector::write(const TemplateWrites& writes) {

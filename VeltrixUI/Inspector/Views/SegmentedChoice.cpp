@@ -57,6 +57,8 @@ void SegmentedChoice::build() {
             FocusRing::styleRule("QToolButton", FocusRing::plain(palette()), "1px 6px") +
             FocusRing::styleRule("QToolButton:checked", FocusRing::overAccent(palette()), "1px 6px"));
         button->setAutoRaise(false);
+        // A click gives it the keys, as a push button's does: they stay on the control that was used.
+        button->setFocusPolicy(Qt::StrongFocus);
         button->setProperty("value", option.value);
         if (option.symbol.isEmpty()) {
             button->setText(option.label);

@@ -256,6 +256,8 @@ void FrameInspector::refresh() {
     if (settings.notice && noticeText_->text() != *settings.notice) noticeText_->setText(*settings.notice);
 
     std::vector<std::unique_ptr<Shown>> next;
+    const int rebuiltBefore = rebuilt_;
+    bool made = false;
     for (std::size_t i = 0; i < settings.sections.size(); ++i) {
         const FrameSection& fresh = settings.sections[i];
         auto found = std::find_if(sections_.begin(), sections_.end(),
@@ -268,6 +270,7 @@ void FrameInspector::refresh() {
             shown->widget->setObjectName(QStringLiteral("frameSection") + fresh.title);
             column_->insertWidget(int(2 + i), shown->widget);
             build(*shown, fresh);
+            made = true;
         } else if (!shown->section.sameShape(fresh)) {
             ++rebuilt_;
             build(*shown, fresh);
@@ -284,6 +287,15 @@ void FrameInspector::refresh() {
         gone->widget->deleteLater();
     }
     sections_ = std::move(next);
+    // New rows and sections come last in the window's chain: Tab takes them in their place.
+    if (rebuilt_ != rebuiltBefore || made) {
+        std::vector<QWidget*> parts;
+        for (const auto& shown : sections_) {
+            parts.push_back(shown->widget->header());
+            for (const auto& row : shown->rows) parts.push_back(row->widget);
+        }
+        followInTabOrder(*header_, parts);
+    }
 }
 
 void FrameInspector::build(Shown& shown, const FrameSection& section) {

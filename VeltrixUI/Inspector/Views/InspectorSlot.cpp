@@ -20,8 +20,11 @@ void InspectorSlot::replace(QWidget* widget) {
         current_->deleteLater();
     }
     current_ = widget;
-    if (widget) layout_->addWidget(widget);
-    if (keys && widget) keys->restore(*widget);
+    if (!widget) return;
+    layout_->addWidget(widget);
+    // Tab reaches it here, not after everything the window had before it.
+    followInTabOrder(*this, {widget});
+    if (keys) keys->restore(*widget);
 }
 
 }  // namespace veltrix::ui

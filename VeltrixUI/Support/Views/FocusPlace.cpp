@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace veltrix::ui {
 
@@ -52,6 +53,49 @@ QWidget* firstStop(QWidget& within) {
 }
 
 }  // namespace
+
+void followInTabOrder(QWidget& place, const std::vector<QWidget*>& parts) {
+    QWidget* window = place.window();
+    // A combo box's list is a window of its own: its widgets are no stops here.
+    const auto stop = [window](const QWidget& w) {
+        return bool(w.focusPolicy() & Qt::TabFocus) && !w.isWindow() && w.window() == window;
+    };
+    const auto inParts = [&parts](const QWidget* w) {
+        return std::any_of(parts.begin(), parts.end(),
+                           [w](const QWidget* part) { return part == w || part->isAncestorOf(w); });
+    };
+    // Where each widget stands in the chain now, and the last stop of the
+    // place (or before it, when it has none) to follow.
+    std::unordered_map<const QWidget*, int> standing;
+    QWidget* before = nullptr;
+    QWidget* inside = nullptr;
+    bool reached = false;
+    int at = 0;
+    for (QWidget* w = window->nextInFocusChain(); w && w != window; w = w->nextInFocusChain()) {
+        standing[w] = at++;
+        if (inParts(w)) continue;
+        if (w == &place || place.isAncestorOf(w)) {
+            reached = true;
+            if (stop(*w)) inside = w;
+        } else if (!reached && stop(*w)) {
+            before = w;
+        }
+    }
+    QWidget* previous = inside ? inside : before;
+    if (!previous) return;
+    for (QWidget* part : parts) {
+        std::vector<QWidget*> stops;
+        if (stop(*part)) stops.push_back(part);
+        for (QWidget* w : part->findChildren<QWidget*>())
+            if (stop(*w)) stops.push_back(w);
+        std::sort(stops.begin(), stops.end(),
+                  [&](const QWidget* a, const QWidget* b) { return standing[a] < standing[b]; });
+        for (QWidget* w : stops) {
+            QWidget::setTabOrder(previous, w);
+            previous = w;
+        }
+    }
+}
 
 std::optional<FocusPlace> FocusPlace::take(const QWidget& root, QWidget& park) {
     QWidget* focus = QApplication::focusWidget();

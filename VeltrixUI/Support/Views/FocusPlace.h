@@ -15,6 +15,12 @@ class QWidget;
 
 namespace veltrix::ui {
 
+// A part added to a window goes to the end of its focus chain, after the
+// toolbar and the banners: its Tab stops, in their order, are moved to
+// follow the last stop before `place` (the part's own place in the layout),
+// each part of `parts` after the one before.
+void followInTabOrder(QWidget& place, const std::vector<QWidget*>& parts);
+
 class FocusPlace {
 public:
     // The keys' place below `root`, and the keys parked on `park` (a widget

@@ -234,7 +234,8 @@ TEST_F(FrameInspectorRealWindow, TheWheelScrollsTheInspectorAndEditsOnlyAFieldTh
 // With an unsaved edit (its banner's Revert in the window), the edit scope
 // chosen by the arrow keys and by a click, and Layout "Two" by the keys, make
 // the frame part or its Layout section again: the keys stay on the control
-// that was used, never on Revert or a section's header.
+// that was used, never on Revert or a section's header, and Tab goes on
+// from there to the sections below.
 TEST_F(FrameInspectorRealWindow, TheKeysStayOnTheControlUsedWhenTheInspectorIsMadeAgain) {
     ASSERT_NO_FATAL_FAILURE(openToday(copy()));
     auto* headline = inspector->findChild<QPlainTextEdit*>("frameControl:headline:en-US");
@@ -305,6 +306,17 @@ TEST_F(FrameInspectorRealWindow, TheKeysStayOnTheControlUsedWhenTheInspectorIsMa
     ASSERT_TRUE(QTest::qWaitFor([&] { return layoutKeys() && layoutKeys()->isVisible(); }));
     EXPECT_EQ(layoutChoice()->current(), "two-devices");
     EXPECT_EQ(QApplication::focusWidget(), layoutKeys()) << focusName();
+
+    // Tab goes on from there to the sections below, never out of the inspector first.
+    QWidget* below = inspector->findChild<QWidget*>("frameControl:headline:en-US");
+    ASSERT_TRUE(below);
+    bool left = false;
+    for (int i = 0; i < 40 && QApplication::focusWidget() != below; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        left = left || !inspector->isAncestorOf(QApplication::focusWidget());
+    }
+    EXPECT_EQ(QApplication::focusWidget(), below) << focusName();
+    EXPECT_FALSE(left) << focusName();
 }
 
 }  // namespace

@@ -29,12 +29,11 @@ QRegion band(const QRect& rect) {
     return QRegion(rect).subtracted(QRegion(rect.adjusted(inset, inset, -inset, -inset)));
 }
 
-QString styleRule(const QString& selector, const QColor& color, const QString& padding, int radius) {
+QString styleRule(const QString& selector, const QColor& color, const QString& padding) {
     // The border is the ring: no focus frame of the style's inside it.
     QString rule =
         QStringLiteral("%1:focus { border: %2px solid %3; outline: none;").arg(selector).arg(width).arg(color.name());
     if (!padding.isEmpty()) rule += QStringLiteral(" padding: %1;").arg(padding);
-    if (radius >= 0) rule += QStringLiteral(" border-radius: %1px;").arg(radius);
     return rule + QStringLiteral(" }");
 }
 

@@ -28,6 +28,6 @@ void paint(QPainter& painter, const QRectF& rect, const QColor& color, double ra
 QRegion band(const QRect& rect);
 // A style sheet's rule for `selector` while it has the keys: a ring of that
 // colour as its border, `padding` keeping its content where it was.
-QString styleRule(const QString& selector, const QColor& color, const QString& padding = {}, int radius = -1);
+QString styleRule(const QString& selector, const QColor& color, const QString& padding = {});
 
 }  // namespace veltrix::ui::FocusRing

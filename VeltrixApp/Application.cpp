@@ -12,6 +12,7 @@
 #include "VeltrixUI/Support/ReduceMotion.h"
 #include "VeltrixUI/Support/Tips.h"
 #include "VeltrixUI/Support/UserDefaults.h"
+#include "VeltrixUI/Support/Views/ApplicationStyle.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -20,7 +21,6 @@
 #include <QFontDatabase>
 #include <QPalette>
 #include <QScreen>
-#include <QStyleFactory>
 
 #include <cstdio>
 #include <cstdlib>
@@ -65,7 +65,7 @@ int VeltrixApplication::main(int argc, char** argv) {
     // without it none are posted.
     if (const auto identifier = AppBundle::built().identifier)
         QApplication::setDesktopFileName(QString::fromStdString(*identifier));
-    QApplication::setStyle(QStyleFactory::create("Fusion"));
+    QApplication::setStyle(new ui::ApplicationStyle);
     QApplication::setWindowIcon(ui::AppIcon::icon());
     if (QFontDatabase::families().contains("Inter")) QApplication::setFont(QFont("Inter", 10));
 

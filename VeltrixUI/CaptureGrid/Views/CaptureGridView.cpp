@@ -19,6 +19,7 @@
 #include "VeltrixUI/Support/DevelopmentHooks.h"
 #include "VeltrixUI/Support/ReduceMotion.h"
 #include "VeltrixUI/Support/ThumbnailCache.h"
+#include "VeltrixUI/Support/Views/FocusRing.h"
 #include "VeltrixUI/Support/Views/StillScrollBarStyle.h"
 #include "VeltrixUI/Support/WorkPools.h"
 
@@ -720,6 +721,8 @@ void CaptureGridView::paintEvent(QPaintEvent* event) {
         painter.setBrush(fill);
         painter.drawRect(band_.translated(-shift));
     }
+    // The keys here, moved by the keyboard: a ring inside the edge, over the pinned headers.
+    if (FocusRing::shown(*this)) FocusRing::paint(painter, QRectF(viewport()->rect()), FocusRing::plain(palette));
     if (!animating_.empty() && !reduceMotion_ && !ticker_.isActive()) ticker_.start();
     if (paintedATile_ && images_->settled() && DevelopmentHooks::quitsOncePainted())
         QTimer::singleShot(0, qApp, &QCoreApplication::quit);
@@ -887,6 +890,12 @@ void CaptureGridView::focusInEvent(QFocusEvent* event) {
         setAutoScroll(scrolls);
     }
     QAbstractItemView::focusInEvent(event);
+    viewport()->update(FocusRing::band(viewport()->rect()));
+}
+
+void CaptureGridView::focusOutEvent(QFocusEvent* event) {
+    QAbstractItemView::focusOutEvent(event);
+    viewport()->update(FocusRing::band(viewport()->rect()));
 }
 
 // Over the pinned panes the header there has the tooltip, and the band and

@@ -15,6 +15,7 @@
 #include "VeltrixUI/Support/Palette.h"
 #include "VeltrixUI/Support/SymbolIcons.h"
 #include "VeltrixUI/Support/Views/ElidedComboBox.h"
+#include "VeltrixUI/Support/Views/FocusPlace.h"
 #include "VeltrixUI/Support/Views/Stepper.h"
 #include "VeltrixUI/Support/Views/TextStyles.h"
 #include "VeltrixUI/TemplateDesign/TemplateEditorModel.h"
@@ -268,6 +269,8 @@ void FrameInspector::refresh() {
     if (settings.notice && noticeText_->text() != *settings.notice) noticeText_->setText(*settings.notice);
 
     std::vector<std::unique_ptr<Shown>> next;
+    const int rebuiltBefore = rebuilt_;
+    bool made = false;
     for (std::size_t i = 0; i < settings.sections.size(); ++i) {
         const FrameSection& fresh = settings.sections[i];
         auto found = std::find_if(sections_.begin(), sections_.end(),
@@ -280,6 +283,7 @@ void FrameInspector::refresh() {
             shown->widget->setObjectName(QStringLiteral("frameSection") + fresh.title);
             column_->insertWidget(int(2 + i), shown->widget);
             build(*shown, fresh);
+            made = true;
         } else if (!shown->section.sameShape(fresh)) {
             ++rebuilt_;
             build(*shown, fresh);
@@ -296,9 +300,20 @@ void FrameInspector::refresh() {
         gone->widget->deleteLater();
     }
     sections_ = std::move(next);
+    // New rows and sections come last in the window's chain: Tab takes them in their place.
+    if (rebuilt_ != rebuiltBefore || made) {
+        std::vector<QWidget*> parts;
+        for (const auto& shown : sections_) {
+            parts.push_back(shown->widget->header());
+            for (const auto& row : shown->rows) parts.push_back(row->widget);
+        }
+        followInTabOrder(*header_, parts);
+    }
 }
 
 void FrameInspector::build(Shown& shown, const FrameSection& section) {
+    // The keys in a row that goes come back to its place among the new rows.
+    const std::optional<FocusPlace> keys = FocusPlace::take(*shown.widget, *shown.widget);
     // A row may be what asked for the rebuild: its widgets go later.
     for (auto& row : shown.rows) {
         shown.widget->contentLayout()->removeWidget(row->widget);
@@ -311,6 +326,7 @@ void FrameInspector::build(Shown& shown, const FrameSection& section) {
         shown.rows.push_back(makeRow(row));
         shown.widget->addWidget(shown.rows.back()->widget);
     }
+    if (keys) keys->restore(*shown.widget);
 }
 
 void FrameInspector::write(const TemplateWrites& writes) {

@@ -11,6 +11,8 @@ InspectorForm::InspectorForm(QWidget* parent) : QScrollArea(parent) {
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // No stop of its own: its rows take the keys, and it scrolls to the one that has them.
+    setFocusPolicy(Qt::NoFocus);
     // The page is as wide as the column, never wider: a part that wants more
     // room gets less, inside the pane, instead of pushing the rest out of
     // sight past its edge (the scroll area shows no horizontal bar).

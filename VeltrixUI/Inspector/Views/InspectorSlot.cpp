@@ -1,5 +1,7 @@
 #include "VeltrixUI/Inspector/Views/InspectorSlot.h"
 
+#include "VeltrixUI/Support/Views/FocusPlace.h"
+
 #include <QVBoxLayout>
 
 namespace veltrix::ui {
@@ -10,13 +12,19 @@ InspectorSlot::InspectorSlot(QWidget* parent) : QWidget(parent), layout_(new QVB
 }
 
 void InspectorSlot::replace(QWidget* widget) {
+    std::optional<FocusPlace> keys;
     if (current_) {
+        keys = FocusPlace::take(*current_, *this);
         layout_->removeWidget(current_);
         current_->hide();
         current_->deleteLater();
     }
     current_ = widget;
-    if (widget) layout_->addWidget(widget);
+    if (!widget) return;
+    layout_->addWidget(widget);
+    // Tab reaches it here, not after everything the window had before it.
+    followInTabOrder(*this, {widget});
+    if (keys) keys->restore(*widget);
 }
 
 }  // namespace veltrix::ui

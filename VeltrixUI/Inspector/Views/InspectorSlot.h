@@ -1,7 +1,8 @@
 #pragma once
 // A place in the inspector column that shows one widget at a time, filling
 // it. A replaced widget goes once the handler running now has returned, as
-// it may be what asked for the change.
+// it may be what asked for the change; the keys in it go to the same place
+// in the new one.
 
 #include <QPointer>
 #include <QWidget>

@@ -2,6 +2,7 @@
 
 #include "VeltrixUI/Support/Palette.h"
 #include "VeltrixUI/Support/SymbolIcons.h"
+#include "VeltrixUI/Support/Views/FocusRing.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -47,11 +48,17 @@ void SegmentedChoice::build() {
         auto* button = new QToolButton(segments_);
         button->setCheckable(true);
         // The chosen segment in the accent, so it reads in the dark look too.
-        button->setStyleSheet(QStringLiteral(
-            "QToolButton { border: 1px solid palette(mid); padding: 2px 7px; background: palette(button); }"
-            "QToolButton:checked { background: palette(highlight); color: palette(highlighted-text);"
-            " border-color: palette(highlight); }"));
+        // The one with the keys in a ring, over the accent too.
+        button->setStyleSheet(
+            QStringLiteral(
+                "QToolButton { border: 1px solid palette(mid); padding: 2px 7px; background: palette(button); }"
+                "QToolButton:checked { background: palette(highlight); color: palette(highlighted-text);"
+                " border-color: palette(highlight); }") +
+            FocusRing::styleRule("QToolButton", FocusRing::plain(palette()), "1px 6px") +
+            FocusRing::styleRule("QToolButton:checked", FocusRing::overAccent(palette()), "1px 6px"));
         button->setAutoRaise(false);
+        // A click gives it the keys, as a push button's does: they stay on the control that was used.
+        button->setFocusPolicy(Qt::StrongFocus);
         button->setProperty("value", option.value);
         if (option.symbol.isEmpty()) {
             button->setText(option.label);

@@ -7,6 +7,7 @@
 #include "VeltrixUI/Shell/DetailFocusOwner.h"
 #include "VeltrixUI/Shell/PoseImporting.h"
 #include "VeltrixUI/Shell/WindowState.h"
+#include "VeltrixUI/Support/Views/FocusPlace.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -65,6 +66,7 @@ void DetailColumn::setBanner(QWidget* banner) {
     delete banner_;
     banner_ = banner;
     if (banner) pageSide_->insertWidget(0, banner);
+    followPlace();
 }
 
 void DetailColumn::showPage() {
@@ -100,6 +102,15 @@ void DetailColumn::showPage() {
         path.empty() ? factories.page(roles_, roles_.state.route()) : factories.pushed(roles_, path.back(), *focus_);
     page_->setMinimumSize(0, 0);
     pageSide_->addWidget(page_, 1);
+    followPlace();
+}
+
+void DetailColumn::followPlace() {
+    // Made after the inspector, banners and page would come after it in Tab's round: they come before, as they stand.
+    std::vector<QWidget*> parts;
+    if (banner_) parts.push_back(banner_);
+    if (page_) parts.push_back(page_);
+    followInTabOrder(*pageSide_->parentWidget(), parts);
 }
 
 void DetailColumn::showFlags() {

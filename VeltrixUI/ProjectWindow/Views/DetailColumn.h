@@ -46,6 +46,7 @@ protected:
 
 private:
     void showPage();
+    void followPlace();
     void showFlags();
     void showFocus();
     void inspectorDragged(bool shown);

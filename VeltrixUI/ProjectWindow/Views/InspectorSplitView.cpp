@@ -16,6 +16,17 @@ namespace {
 int length(const QSplitter* splitter) {
     return splitter->orientation() == Qt::Horizontal ? splitter->width() : splitter->height();
 }
+// What the splitter holds: a collapsed pane stays in it at no size, its
+// divider there to drag open, while what it shows is hidden, out of the
+// focus chain as a hidden sidebar is.
+QWidget* holder(QWidget* pane) {
+    auto* holder = new QWidget;
+    holder->setObjectName(pane->objectName() + "Holder");
+    auto* layout = new QVBoxLayout(holder);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(pane);
+    return holder;
+}
 }  // namespace
 
 QString InspectorSplitView::settingsKey(const QString& autosaveName) { return SettingsKey::escaped(autosaveName); }
@@ -37,51 +48,56 @@ InspectorSplitView::InspectorSplitView(QWidget* content, QWidget* inspector, QWi
     outer_->setChildrenCollapsible(true);
 
     QWidget* contentSide = content;
+    QWidget* bottomHolder = nullptr;
     if (bottom_) {
         inner_ = new QSplitter(Qt::Vertical);
         inner_->setObjectName("logSplit");
         inner_->setHandleWidth(1);
+        bottomHolder = holder(bottom_);
         inner_->addWidget(content);
-        inner_->addWidget(bottom_);
+        inner_->addWidget(bottomHolder);
         inner_->setCollapsible(0, false);
         inner_->setCollapsible(1, true);
         // A change of height goes to the page; the pane keeps its own.
         inner_->setStretchFactor(0, 1);
         inner_->setStretchFactor(1, 0);
-        bottom_->setMinimumHeight(bottomMinimum);
+        bottomHolder->setMinimumHeight(bottomMinimum);
         contentSide = inner_;
     }
+    QWidget* inspectorHolder = holder(inspector_);
     outer_->addWidget(contentSide);
-    outer_->addWidget(inspector_);
+    outer_->addWidget(inspectorHolder);
     outer_->setCollapsible(0, false);
     outer_->setCollapsible(1, true);
     outer_->setStretchFactor(0, 1);
     outer_->setStretchFactor(1, 0);
-    inspector_->setMinimumWidth(inspectorMinimum);
-    inspector_->setMaximumWidth(inspectorMaximum);
+    inspectorHolder->setMinimumWidth(inspectorMinimum);
+    inspectorHolder->setMaximumWidth(inspectorMaximum);
 
-    inspectorPane_ = {outer_,
-                      inspector_,
-                      1,
-                      &inspectorShown_,
-                      settingsKey(autosaveName_),
-                      inspectorMinimum,
-                      inspectorInitial,
-                      nullptr,
-                      &InspectorSplitView::inspectorShownChanged};
+    inspectorPane_ = {.splitter = outer_,
+                      .widget = inspectorHolder,
+                      .content = inspector_,
+                      .flag = &inspectorShown_,
+                      .key = settingsKey(autosaveName_),
+                      .minimum = inspectorMinimum,
+                      .remembered = inspectorInitial,
+                      .animation = {},
+                      .changed = &InspectorSplitView::inspectorShownChanged};
     outer_->setSizes({10000, inspectorShown_ ? inspectorInitial : 0});
+    inspector_->setVisible(inspectorShown_);
     connect(outer_, &QSplitter::splitterMoved, this, [this] { moved(inspectorPane_); });
     if (inner_) {
-        bottomPane_ = {inner_,
-                       bottom_,
-                       1,
-                       &bottomShown_,
-                       settingsKey(autosaveName_ + " log"),
-                       bottomMinimum,
-                       bottomInitial,
-                       nullptr,
-                       &InspectorSplitView::bottomShownChanged};
+        bottomPane_ = {.splitter = inner_,
+                       .widget = bottomHolder,
+                       .content = bottom_,
+                       .flag = &bottomShown_,
+                       .key = settingsKey(autosaveName_ + " log"),
+                       .minimum = bottomMinimum,
+                       .remembered = bottomInitial,
+                       .animation = {},
+                       .changed = &InspectorSplitView::bottomShownChanged};
         inner_->setSizes({10000, bottomShown_ ? bottomInitial : 0});
+        bottom_->setVisible(bottomShown_);
         connect(inner_, &QSplitter::splitterMoved, this, [this] { moved(bottomPane_); });
     }
 }
@@ -126,6 +142,7 @@ void InspectorSplitView::setBottomShown(bool shown) {
 }
 
 void InspectorSplitView::apply(Pane& pane, bool shown) {
+    pane.content->setVisible(shown);
     const QList<int> sizes = pane.splitter->sizes();
     const int current = sizes.value(pane.index);
     if ((current > 0) == shown && !pane.animation) return;
@@ -173,6 +190,7 @@ void InspectorSplitView::moved(Pane& pane) {
     if (pane.animation) return;
     const int size = pane.splitter->sizes().value(pane.index);
     const bool shown = size > 0;
+    pane.content->setVisible(shown);
     if (shown) pane.remembered = size;
     save(pane);
     if (shown == *pane.flag) return;
@@ -187,7 +205,7 @@ void InspectorSplitView::save(const Pane& pane) const {
 
 void InspectorSplitView::limitBottom() {
     if (!bottom_) return;
-    bottom_->setMaximumHeight(std::max(bottomMinimum, inner_->height() / 2));
+    bottomPane_.widget->setMaximumHeight(std::max(bottomMinimum, inner_->height() / 2));
 }
 
 void InspectorSplitView::resizeEvent(QResizeEvent* event) {

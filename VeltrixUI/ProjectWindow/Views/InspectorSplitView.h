@@ -2,7 +2,8 @@
 // A page with an inspector on its trailing side and, optionally, a pane under
 // it: two QSplitters, each pane bound both ways to a flag. Setting a flag
 // collapses or expands its pane (animated unless motion is reduced); a pane
-// dragged shut or open writes its flag back. Divider positions are kept in
+// dragged shut or open writes its flag back. What a collapsed pane shows is
+// hidden, so Tab passes it by. Divider positions are kept in
 // QSettings under the autosave name and the same name with " log".
 
 #include <QPointer>
@@ -71,7 +72,8 @@ private:
     bool restored_ = false;
     struct Pane {
         QSplitter* splitter = nullptr;
-        QWidget* widget = nullptr;
+        QWidget* widget = nullptr;   // in the splitter
+        QWidget* content = nullptr;  // what it shows, hidden while collapsed
         int index = 1;
         bool* flag = nullptr;
         QString key;

@@ -9,6 +9,7 @@
 #include "VeltrixUI/Shell/WindowState.h"
 #include "VeltrixUI/Support/Palette.h"
 #include "VeltrixUI/Support/SymbolIcons.h"
+#include "VeltrixUI/Support/Views/FocusRing.h"
 #include "VeltrixUI/Support/Views/Spinner.h"
 
 #include <QAccessible>
@@ -143,7 +144,8 @@ RunButtonView::RunButtonView(WindowState& state, RunRequests& runs, WindowComman
                           "QToolButton#runButton:pressed { background: %3; }"
                           "QToolButton#runButton:disabled { background: %4; color: %2; }")
                       .arg(accent.name(), palette().color(QPalette::HighlightedText).name(), accent.darker(115).name(),
-                           faded.name(QColor::HexArgb)));
+                           faded.name(QColor::HexArgb)) +
+                  FocusRing::styleRule("QToolButton#runButton", FocusRing::overAccent(palette()), "1px 10px 1px 6px"));
     setFocusPolicy(Qt::TabFocus);
     // A press acts in the mode of the last drawing.
     connect(this, &QToolButton::clicked, this, [this] {

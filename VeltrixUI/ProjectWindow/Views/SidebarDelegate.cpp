@@ -5,6 +5,7 @@
 #include "VeltrixUI/Shell/WindowState.h"
 #include "VeltrixUI/Support/Palette.h"
 #include "VeltrixUI/Support/SymbolIcons.h"
+#include "VeltrixUI/Support/Views/FocusRing.h"
 #include "VeltrixUI/Support/Views/TextStyles.h"
 
 #include <QApplication>
@@ -83,6 +84,10 @@ void SidebarDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
         selected || row->look == SidebarRow::Look::placeholder ? ink : option.palette.color(QPalette::Highlight);
     const QRect icon = iconRect(option.rect);
     SymbolIcons::icon(row->symbol, symbolInk, iconSize).paint(painter, icon);
+    // The row the keys are on, in a ring: the selection alone looks the same with the keys elsewhere.
+    if (widget && (option.state & QStyle::State_HasFocus) && FocusRing::shown(*widget))
+        FocusRing::paint(*painter, QRectF(option.rect),
+                         selected ? FocusRing::overAccent(option.palette) : FocusRing::plain(option.palette));
 
     int right = option.rect.right() - 6;
     painter->save();

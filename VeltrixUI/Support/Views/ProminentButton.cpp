@@ -1,5 +1,7 @@
 #include "VeltrixUI/Support/Views/ProminentButton.h"
 
+#include "VeltrixUI/Support/Views/FocusRing.h"
+
 #include <QAbstractButton>
 #include <QPalette>
 #include <QPushButton>
@@ -30,10 +32,10 @@ void apply(QAbstractButton& button) {
         QString("%1 { background: %2; color: %3; border: none; border-radius: 5px;"
                 " padding: 4px 12px; }"
                 "%1:pressed { background: %4; }"
-                "%1:disabled { background: %5; color: %6; }"
-                "%1:focus { border: 1px solid %4; }")
+                "%1:disabled { background: %5; color: %6; }")
             .arg(type, accent.name(), prominent.color(QPalette::Active, QPalette::HighlightedText).name(),
-                 accent.darker(120).name(), faded.name(QColor::HexArgb), fadedTitle.name(QColor::HexArgb)));
+                 accent.darker(120).name(), faded.name(QColor::HexArgb), fadedTitle.name(QColor::HexArgb)) +
+        FocusRing::styleRule(type, FocusRing::overAccent(prominent), "2px 10px"));
     button.setMinimumHeight(std::max(button.minimumHeight(), plainHeight));
 }
 

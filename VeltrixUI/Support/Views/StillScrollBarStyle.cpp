@@ -1,5 +1,7 @@
 #include "VeltrixUI/Support/Views/StillScrollBarStyle.h"
 
+#include "VeltrixUI/Support/Views/ApplicationStyle.h"
+
 #include <QApplication>
 #include <QPainter>
 #include <QStyleFactory>
@@ -21,7 +23,7 @@ constexpr int handleReach = 2;
 }  // namespace
 
 StillScrollBarStyle::StillScrollBarStyle()
-    : QProxyStyle(QStyleFactory::create(QApplication::style()->name())),
+    : QProxyStyle(QStyleFactory::create(ApplicationStyle::baseName())),
       fusion_(baseStyle()->name().compare(QStringLiteral("fusion"), Qt::CaseInsensitive) == 0) {}
 
 void StillScrollBarStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,

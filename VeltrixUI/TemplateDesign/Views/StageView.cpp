@@ -1,11 +1,13 @@
 #include "VeltrixUI/TemplateDesign/Views/StageView.h"
 
 #include "VeltrixUI/Support/Palette.h"
+#include "VeltrixUI/Support/Views/FocusRing.h"
 
 #include <QGraphicsItem>
 #include <QGraphicsScene>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
 #include <QVariantAnimation>
@@ -164,6 +166,23 @@ bool StageView::viewportEvent(QEvent* event) {
     }
     default: return QGraphicsView::viewportEvent(event);
     }
+}
+
+void StageView::paintEvent(QPaintEvent* event) {
+    QGraphicsView::paintEvent(event);
+    if (!FocusRing::shown(*this)) return;
+    QPainter painter(viewport());
+    FocusRing::paint(painter, QRectF(viewport()->rect()), FocusRing::plain(palette()));
+}
+
+void StageView::focusInEvent(QFocusEvent* event) {
+    QGraphicsView::focusInEvent(event);
+    viewport()->update(FocusRing::band(viewport()->rect()));
+}
+
+void StageView::focusOutEvent(QFocusEvent* event) {
+    QGraphicsView::focusOutEvent(event);
+    viewport()->update(FocusRing::band(viewport()->rect()));
 }
 
 void StageView::wheelEvent(QWheelEvent* event) {

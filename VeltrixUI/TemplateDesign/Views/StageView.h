@@ -4,7 +4,8 @@
 // smaller than the view sits centred, above the controller's reserved band;
 // content taller than the view scrolls clear of it. The stage zooms by
 // itself too: a pinch, Ctrl with the wheel about the pointer, a double
-// click. Every press calls the controller's click hooks.
+// click. Every press calls the controller's click hooks. While it holds
+// the keys, moved there by the keyboard, a ring inside its edge says so.
 
 #include "VeltrixUI/TemplateDesign/StageController.h"
 
@@ -45,6 +46,9 @@ public:
 
 protected:
     bool viewportEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;

@@ -97,6 +97,8 @@ void TemplateEditorView::build() {
     strip_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     strip_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     strip_->setFixedHeight(72);
+    // The canvas's arrows move through the frames; the strip is for the pointer.
+    strip_->setFocusPolicy(Qt::NoFocus);
     strip_->setStyleSheet(
         "QScrollArea { background: transparent; } QScrollArea > QWidget > QWidget { background: transparent; }");
     row->addWidget(balance_, 0, Qt::AlignBottom);

@@ -7,6 +7,7 @@
 #include "VeltrixUI/Support/RecentProjects.h"
 #include "VeltrixUI/Support/SymbolIcons.h"
 #include "VeltrixUI/Support/Views/ElidedLabel.h"
+#include "VeltrixUI/Support/Views/FocusRing.h"
 #include "VeltrixUI/Support/Views/TextStyles.h"
 #include "VeltrixUI/Welcome/RecentRows.h"
 #include "VeltrixUI/Welcome/Views/HowItWorksColumn.h"
@@ -17,6 +18,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -126,6 +128,13 @@ SampleProjectRow::SampleProjectRow(std::function<void()> open, QWidget* parent) 
     connect(this, &QPushButton::clicked, this, [open = std::move(open)] {
         if (open) open();
     });
+}
+
+void SampleProjectRow::paintEvent(QPaintEvent* event) {
+    QPushButton::paintEvent(event);
+    if (!FocusRing::shown(*this)) return;
+    QPainter painter(this);
+    FocusRing::paint(painter, QRectF(rect()), FocusRing::plain(palette()), 6);
 }
 
 void SampleProjectRow::display(const RecentProject& project) {

@@ -60,6 +60,10 @@ public:
     void display(const RecentProject& project);
     ProjectPreviewStrip* strip() const { return strip_; }
 
+protected:
+    // Flat, its content over the style's focus frame: its own ring round it.
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     ProjectPreviewStrip* strip_;
 };

@@ -2,7 +2,8 @@
 // over the captured sample: a size for iphone-6.9 alone and a new headline,
 // saved, change only those two places of the template file; both undone and
 // saved give the file back byte for byte. The wheel scrolls the inspector
-// and edits only a field that holds the keyboard.
+// and edits only a field that holds the keyboard. The keys stay on the
+// control that was used when the inspector is made again.
 
 #include "VeltrixUI/Inspector/Views/FrameHeaderView.h"
 #include "VeltrixUI/Inspector/Views/FrameInspector.h"
@@ -26,6 +27,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -314,6 +316,94 @@ TEST_F(FrameInspectorRealWindow, TheWheelScrollsTheInspectorAndEditsOnlyAFieldTh
     wheelOver(size->slider(), 1);
     EXPECT_EQ(bar->value(), at);
     EXPECT_NE(editor->document()->content(), before);
+}
+
+// With an unsaved edit (its banner's Revert in the window), the edit scope
+// chosen by the arrow keys and by a click, and Layout "Two" by the keys, make
+// the frame part or its Layout section again: the keys stay on the control
+// that was used, never on Revert or a section's header, and Tab goes on
+// from there to the sections below.
+TEST_F(FrameInspectorRealWindow, TheKeysStayOnTheControlUsedWhenTheInspectorIsMadeAgain) {
+    ASSERT_NO_FATAL_FAILURE(openToday(copy()));
+    auto* headline = inspector->findChild<QPlainTextEdit*>("frameControl:headline:en-US");
+    ASSERT_TRUE(headline);
+    headline->setFocus(Qt::MouseFocusReason);
+    QTest::keyClicks(headline, "Soon");
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (auto* button : window->findChildren<QPushButton*>("bannerAction"))
+            if (button->text() == "Revert" && button->isVisible()) return true;
+        return false;
+    }));
+    const auto scopeButton = [&](int at) -> QToolButton* {
+        auto* scope = inspector->header()->findChild<SegmentedChoice*>("frameHeaderScope");
+        return scope && scope->isSegmented() ? scope->buttons()[std::size_t(at)] : nullptr;
+    };
+    const auto rebuilt = [&](bool thisDeviceOnly) {
+        return QTest::qWaitFor([&] {
+            inspector = window->findChild<FrameInspector*>();
+            return inspector && inspector->inputs().frameSettings.device.has_value() == thisDeviceOnly &&
+                   QApplication::focusWidget() != nullptr;
+        });
+    };
+    const auto focusName = [] {
+        QWidget* focus = QApplication::focusWidget();
+        return focus ? std::string(focus->metaObject()->className()) + ":" + focus->objectName().toStdString() + " " +
+                           focus->property("text").toString().toStdString()
+                     : std::string("none");
+    };
+
+    // Tab from the headline to the scope, whose chosen "All Devices" takes
+    // the keys; the right arrow chooses "iphone-6.9 Only".
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scopeButton(1) != nullptr; }));
+    headline->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < 120 && QApplication::focusWidget() != scopeButton(0); ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), scopeButton(0)) << focusName();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    ASSERT_TRUE(rebuilt(true));
+    EXPECT_EQ(QApplication::focusWidget(), scopeButton(1)) << focusName();
+
+    // A click on "All Devices" gives it the keys, and they stay there.
+    QTest::mouseClick(scopeButton(0), Qt::LeftButton);
+    ASSERT_TRUE(rebuilt(false));
+    EXPECT_EQ(QApplication::focusWidget(), scopeButton(0)) << focusName();
+
+    // Layout "Two" from the keys on the Layout control (the chosen segment
+    // and the arrows, or the menu and its arrows): its section is made again.
+    const auto layoutChoice = [&] {
+        return qobject_cast<SegmentedChoice*>(inspector->findChild<QWidget*>("frameControl:layout"));
+    };
+    const auto layoutKeys = [&]() -> QWidget* {
+        SegmentedChoice* choice = layoutChoice();
+        if (!choice) return nullptr;
+        if (!choice->isSegmented()) return choice->menu();
+        for (QToolButton* button : choice->buttons())
+            if (button->isChecked()) return button;
+        return nullptr;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return layoutKeys() && layoutKeys()->isVisible(); }));
+    const int before = inspector->sectionsRebuilt();
+    const Qt::Key next = layoutChoice()->isSegmented() ? Qt::Key_Right : Qt::Key_Down;
+    layoutKeys()->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < 4 && layoutChoice()->current() != "two-devices"; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), next);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return layoutChoice() && QApplication::focusWidget() != nullptr; }));
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return inspector->sectionsRebuilt() > before; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return layoutKeys() && layoutKeys()->isVisible(); }));
+    EXPECT_EQ(layoutChoice()->current(), "two-devices");
+    EXPECT_EQ(QApplication::focusWidget(), layoutKeys()) << focusName();
+
+    // Tab goes on from there to the sections below, never out of the inspector first.
+    QWidget* below = inspector->findChild<QWidget*>("frameControl:headline:en-US");
+    ASSERT_TRUE(below);
+    bool left = false;
+    for (int i = 0; i < 40 && QApplication::focusWidget() != below; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        left = left || !inspector->isAncestorOf(QApplication::focusWidget());
+    }
+    EXPECT_EQ(QApplication::focusWidget(), below) << focusName();
+    EXPECT_FALSE(left) << focusName();
 }
 
 }  // namespace

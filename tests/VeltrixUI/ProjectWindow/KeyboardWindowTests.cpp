@@ -1,10 +1,13 @@
 // The project window by keyboard alone, as the application makes it: Alt and
 // a letter open each menu, the view toggles' keys reach it, Tab goes round
 // the sidebar, the detail and the inspector without stopping in a table or
-// on a hidden button, a sheet gives the keys back where they were; and a
+// on a hidden button, nor in a collapsed pane, a sheet gives the keys back
+// where they were; and a
 // running set's spinner in the sidebar under reduced motion.
 
 #include "VeltrixUI/ProjectWindow/SidebarListModel.h"
+#include "VeltrixUI/ProjectWindow/Views/DetailColumn.h"
+#include "VeltrixUI/ProjectWindow/Views/InspectorSplitView.h"
 #include "VeltrixUI/ProjectWindow/Views/ProjectWindow.h"
 #include "VeltrixUI/ProjectWindow/Views/SidebarView.h"
 #include "VeltrixUI/RunControl/RunController.h"
@@ -17,6 +20,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTableView>
@@ -52,6 +56,13 @@ protected:
             visited.push_back(focus());
         }
         return {};
+    }
+    // The bar's items follow the window in front a turn of the event loop
+    // after it came there; a key finds them as they stand, no menu shown.
+    bool standing(const QString& title) const {
+        for (QAction* action : window->menuBar()->findChildren<QAction*>())
+            if (action->text() == title && action->isEnabled()) return true;
+        return false;
     }
     static std::string named(const std::vector<QWidget*>& widgets) {
         std::string names;
@@ -90,13 +101,6 @@ TEST_F(KeyboardWindow, CtrlAltSAndCtrlAltIHideAndShowTheSidebarAndTheInspector) 
     const auto detailOnly = [&] { return roles.sidebarVisibility() == SidebarVisibility::detailOnly; };
     ASSERT_FALSE(detailOnly());
     ASSERT_TRUE(roles.inspectorShown());
-    // The bar's items follow the window in front a turn of the event loop
-    // after it came there; a key finds them as they stand, no menu shown.
-    const auto standing = [&](const QString& title) {
-        for (QAction* action : w.menuBar()->findChildren<QAction*>())
-            if (action->text() == title && action->isEnabled()) return true;
-        return false;
-    };
     ASSERT_TRUE(QTest::qWaitFor([&] { return standing("Hide Sidebar") && standing("Hide Inspector"); }));
     QTest::keyClick(&w, Qt::Key_S, Qt::ControlModifier | Qt::AltModifier);
     EXPECT_TRUE(detailOnly());
@@ -129,6 +133,38 @@ TEST_F(KeyboardWindow, TabGoesRoundTheWindowBackToTheSidebarWhoseArrowsChooseAnI
     ASSERT_EQ(focus(), list);
     QTest::keyClick(list, Qt::Key_Down);
     EXPECT_EQ(testing::roles(w).route(), ContentRoute::set("b"));
+}
+
+// Ctrl+Alt+I with the keys in an inspector field takes them out of it, and
+// neither the hidden inspector nor the collapsed run log is in Tab's round:
+// what is typed then edits nothing unseen.
+TEST_F(KeyboardWindow, AHiddenInspectorAndACollapsedRunLogLeaveTheTabRound) {
+    ProjectWindow& w = open();
+    testing::roles(w).setRoute(ContentRoute::set("a"));
+    const InspectorSplitView* split = w.findChild<DetailColumn*>()->split();
+    const QWidget* inspector = split->inspector();
+    const QWidget* log = split->bottom();
+    ASSERT_TRUE(log);
+    ASSERT_FALSE(split->bottomShown());
+    const auto hidden = [&](QWidget* widget) { return inspector->isAncestorOf(widget) || log->isAncestorOf(widget); };
+
+    sidebar()->list()->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < 60 && !qobject_cast<QLineEdit*>(focus()); ++i) QTest::keyClick(focus(), Qt::Key_Tab);
+    ASSERT_TRUE(inspector->isAncestorOf(focus())) << named({focus()});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return standing("Hide Inspector"); }));
+    QTest::keyClick(focus(), Qt::Key_I, Qt::ControlModifier | Qt::AltModifier);
+    ASSERT_FALSE(testing::roles(w).inspectorShown());
+    EXPECT_FALSE(hidden(focus())) << named({focus()});
+
+    sidebar()->list()->setFocus(Qt::TabFocusReason);
+    const std::vector<QWidget*> round = tabRound();
+    ASSERT_FALSE(round.empty()) << "Tab never comes back to the sidebar";
+    for (QWidget* widget : round) EXPECT_FALSE(hidden(widget)) << named({widget});
+    for (QWidget* widget : round) {
+        widget->setFocus(Qt::TabFocusReason);
+        QTest::keyClicks(widget, "zz");
+        EXPECT_FALSE(w.store().isDirty()) << named({widget});
+    }
 }
 
 // Tab leaves the Capture States table for the next view, Shift+Tab comes back.

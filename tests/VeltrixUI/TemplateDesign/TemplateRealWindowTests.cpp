@@ -2,15 +2,21 @@
 // over the captured sample: its preview frames the captures through the
 // engine, and the menu's Render Listing writes the framed folder and says so.
 // At full scale the preview's frames are the pictures `veltrix render` wrote.
+// By the keyboard alone, Tab reaches the canvas, which shows it has the keys,
+// its arrows choose the frame and Tab goes on to that frame's inspector.
 
 #include "VeltrixKit/Records/RenderManifest.h"
 #include "VeltrixKit/Render/Runner/RenderRunner.h"
 #include "VeltrixUI/ProjectStore/TemplateDocument.h"
+#include "VeltrixUI/ProjectWindow/Views/SidebarView.h"
 #include "VeltrixUI/Support/Views/SheetHost.h"
 #include "VeltrixUI/TemplateDesign/PreviewController.h"
 #include "VeltrixUI/TemplateDesign/TemplateEditorModel.h"
+#include "VeltrixUI/TemplateDesign/Views/StageView.h"
 #include "tests/VeltrixUI/ProjectStore/SavedSample.h"
+#include "tests/VeltrixUI/ProjectWindow/TabStops.h"
 #include "tests/VeltrixUI/ProjectWindow/WindowShell.h"
+#include "tests/support/ApplicationLook.h"
 #include "tests/support/WindowRoles.h"
 
 #include <QAbstractButton>
@@ -25,6 +31,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QTest>
+#include <QTreeView>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -235,6 +242,46 @@ TEST_F(TemplateRealWindow, AnotherProgramsChangeToTheTemplateIsAskedAboutBeforeA
 
 // A template file cut short: the inspector says what the canvas says and
 // offers nothing to edit (no source row to change, no frame).
+TEST_F(TemplateRealWindow, TabReachesTheCanvasWhichShowsItAndWhoseArrowsChooseTheFrame) {
+    const testing::ApplicationLook look(false);
+    TemplateEditorModel* editor = openListing(copy());
+    ASSERT_TRUE(editor);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return editor->preview().frames().size() == 3 && !editor->preview().isRendering(); }, 20000));
+    ASSERT_FALSE(editor->selectedFrame());
+    auto* canvas = window->findChild<StageView*>("templateStage");
+    ASSERT_TRUE(canvas);
+
+    window->findChild<SidebarView*>()->list()->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < 40 && QApplication::focusWidget() != canvas; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), canvas) << testing::describe(QApplication::focusWidget());
+    EXPECT_GE(testing::focusPixels(*canvas), 200);
+
+    // Each key, and the frame chosen after it.
+    const std::pair<Qt::Key, const char*> keys[] = {
+        {Qt::Key_Right, "today"}, {Qt::Key_Right, "garden"}, {Qt::Key_Up, "garden"},  {Qt::Key_End, "plant"},
+        {Qt::Key_Right, "plant"}, {Qt::Key_Home, "today"},   {Qt::Key_Left, "today"}, {Qt::Key_Right, "garden"},
+    };
+    for (const auto& [key, frame] : keys) {
+        QTest::keyClick(QApplication::focusWidget(), key);
+        EXPECT_EQ(editor->selectedFrame().value_or("none"), frame) << QKeySequence(key).toString().toStdString();
+    }
+    EXPECT_EQ(QApplication::focusWidget(), canvas);
+
+    // The chosen frame's inspector is on Tab's way.
+    QWidget* headline = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        headline = window->findChild<QWidget*>("frameControl:headline:en-US");
+        return headline && headline->isVisible();
+    }));
+    bool reached = false;
+    const std::vector<QWidget*> round =
+        testing::tabRound([&](QWidget& stop) { reached = reached || &stop == headline; });
+    EXPECT_FALSE(round.empty());
+    EXPECT_TRUE(reached);
+}
+
 TEST_F(TemplateRealWindow, AnUnreadableTemplatesInspectorSaysWhatTheCanvasSays) {
     const fs::path folder = copy();
     fs::resize_file(folder / "templates/listing.json", 300);

@@ -1,6 +1,7 @@
 // The welcome window through the application's registry and menus: its two
 // right columns, drops, the sample's alert, the recent list's keys, clicks
-// and menu, and the one folder chooser behind Open… and Open Project….
+// and menu, the one folder chooser behind Open… and Open Project…, and the
+// keys' place shown at every stop of Tab's round.
 
 #include "VeltrixPlatform/SampleProject.h"
 #include "VeltrixUI/Shell/OpenProjects.h"
@@ -19,8 +20,10 @@
 #include "VeltrixUI/Welcome/Views/WelcomeFan.h"
 #include "VeltrixUI/Welcome/Views/WelcomeHero.h"
 #include "tests/VeltrixUI/CaptureGrid/GridFixture.h"
+#include "tests/VeltrixUI/ProjectWindow/TabStops.h"
 #include "tests/VeltrixUI/ProjectWindow/WindowShell.h"
 #include "tests/VeltrixUI/Welcome/WelcomeFixture.h"
+#include "tests/support/ApplicationLook.h"
 
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -140,6 +143,35 @@ TEST_F(WelcomeWindowTest, TheColumnsSwitchWhenTheLastRecentGoes) {
     EXPECT_FALSE(view.recentColumn());
     ASSERT_TRUE(view.howItWorks());
     EXPECT_EQ(view.howItWorks()->sampleCard() != nullptr, SampleProject::isBundled());
+}
+
+// Light and dark, with the sample's Explore and with a recent project
+// listed: Tab visits each stop and each shows it holds the keys.
+TEST_F(WelcomeWindowTest, EveryTabStopShowsItHoldsTheKeys) {
+    const fs::path garden = project("Garden");
+    for (const bool recents : {false, true})
+        for (const bool dark : {false, true}) {
+            SCOPED_TRACE(std::string(recents ? "recents " : "sample ") + (dark ? "dark" : "light"));
+            const ApplicationLook look(dark);
+            RecentProjects::shared().clear();
+            if (recents) RecentProjects::shared().add(garden);
+            StartView& view = welcome();
+            if (recents) loadedColumn(view);
+            ASSERT_EQ(view.howItWorks() != nullptr, !recents);
+            const bool explore = !recents && view.howItWorks()->sampleCard();
+            QWidget* first = view.window()->nextInFocusChain();
+            while (!(first->focusPolicy() & Qt::TabFocus) || !first->isVisible()) first = first->nextInFocusChain();
+            first->setFocus(Qt::TabFocusReason);
+            bool exploreVisited = false;
+            const std::vector<QWidget*> round = tabRound([&](QWidget& stop) {
+                exploreVisited = exploreVisited || stop.objectName() == "sampleExplore";
+                EXPECT_GE(focusPixels(stop), 20) << describe(&stop);
+            });
+            EXPECT_GE(round.size(), 2u);
+            EXPECT_EQ(exploreVisited, explore);
+            view.window()->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
 }
 
 TEST_F(WelcomeWindowTest, TheHeroDrawsTheApplicationsIconNotTheRunsTile) {

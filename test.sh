@@ -10,7 +10,8 @@ cmake --build build
 # settle pauses and polls), not computing: twice as many tests as cores keep
 # the cores busy.
 ctest --test-dir build --output-on-failure -j "$((2 * $(nproc)))"
-# Every C++ file keeps the code's layout, where clang-format is installed.
-if command -v clang-format >/dev/null; then
-  scripts/check-format
-fi
+# Every C++ file keeps the code's layout, where the clang-format the tree is
+# formatted with is installed (77: it is not, and the script said so).
+status=0
+scripts/check-format || status=$?
+[ "$status" -eq 0 ] || [ "$status" -eq 77 ] || exit "$status"

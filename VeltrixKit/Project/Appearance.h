@@ -2,6 +2,7 @@
 // Light or dark, stored and handed to the simulator tool as its raw value.
 
 #include "VeltrixKit/Core/JsonFwd.h"
+#include "VeltrixKit/Project/EnumRows.h"
 
 #include <array>
 #include <optional>
@@ -16,6 +17,7 @@ inline constexpr std::array<std::pair<Appearance, std::string_view>, 2> appearan
     {Appearance::light, "light"},
     {Appearance::dark, "dark"},
 }};
+static_assert(rowsCoverInOrder(appearanceRawValues, Appearance::dark), "every appearance has its raw value, in order");
 
 // light, then dark.
 inline constexpr std::array<Appearance, 2> allAppearances{Appearance::light, Appearance::dark};

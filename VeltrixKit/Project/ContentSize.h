@@ -3,6 +3,7 @@
 // names the simulator tool takes for its content size.
 
 #include "VeltrixKit/Core/JsonFwd.h"
+#include "VeltrixKit/Project/EnumRows.h"
 
 #include <array>
 #include <optional>
@@ -40,6 +41,8 @@ inline constexpr std::array<std::pair<ContentSize, std::string_view>, 12> conten
     {ContentSize::accessibilityExtraExtraLarge, "accessibility-extra-extra-large"},
     {ContentSize::accessibilityExtraExtraExtraLarge, "accessibility-extra-extra-extra-large"},
 }};
+static_assert(rowsCoverInOrder(contentSizeRawValues, ContentSize::accessibilityExtraExtraExtraLarge),
+              "every content size has its raw value, in order");
 
 // The twelve sizes, smallest first.
 inline constexpr std::array<ContentSize, 12> allContentSizes = [] {

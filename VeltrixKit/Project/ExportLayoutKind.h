@@ -5,6 +5,8 @@
 // Each is one row of exportLayoutKinds; how each writes its pictures is the
 // exporter's (Export/ExportLayout.h), row for row.
 
+#include "VeltrixKit/Project/EnumRows.h"
+
 #include <array>
 #include <cstddef>
 #include <optional>
@@ -30,6 +32,9 @@ inline constexpr std::array<ExportLayoutKind, 2> exportLayoutKinds{{
     {ExportLayout::fastlane, "fastlane", "fastlane", "<locale>/<device>-NN-<frame>.png", 2, false},
     {ExportLayout::copperleaf, "copperleaf", "Copperleaf", "<locale>/<Copperleaf device>/<frame>-NN.png", 3, true},
 }};
+static_assert(rowsCoverInOrder(exportLayoutKinds, ExportLayout::copperleaf,
+                               [](const ExportLayoutKind& row) { return row.layout; }),
+              "every layout has its row, in order");
 
 inline constexpr std::array<ExportLayout, exportLayoutKinds.size()> allExportLayouts = [] {
     std::array<ExportLayout, exportLayoutKinds.size()> all{};

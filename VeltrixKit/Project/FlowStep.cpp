@@ -19,14 +19,22 @@ std::string secondsText(double seconds, const QLocale& locale) {
 
 }  // namespace
 
-std::string_view key(FlowStep::Kind kind) { return FlowStep::keys[static_cast<std::size_t>(kind)]; }
+std::string_view key(FlowStep::Kind kind) {
+    for (const FlowStep::KindRow& row : FlowStep::kinds)
+        if (row.kind == kind) return row.key;
+    return {};
+}
 
+// Each kind says whether it has a query: this decides whether the setup check
+// needs the screen reader, so no kind falls through to an answer.
 const ElementQuery* FlowStep::query() const {
     return std::visit(Overloaded{
+                          [](const LaunchStep&) -> const ElementQuery* { return nullptr; },
+                          [](const OpenURL&) -> const ElementQuery* { return nullptr; },
                           [](const WaitFor& s) -> const ElementQuery* { return &s.query; },
                           [](const Tap& s) -> const ElementQuery* { return &s.query; },
+                          [](const Wait&) -> const ElementQuery* { return nullptr; },
                           [](const ScrollTarget& s) -> const ElementQuery* { return &s.query; },
-                          [](const auto&) -> const ElementQuery* { return nullptr; },
                       },
                       payload);
 }
@@ -50,10 +58,10 @@ std::string FlowStep::summary(const QLocale& locale) const {
 void decode(const json::Value& value, FlowStep& step) {
     std::optional<FlowStep::Kind> found;
     int count = 0;
-    for (std::size_t i = 0; i < FlowStep::keys.size(); ++i) {
-        if (value.contains(FlowStep::keys[i])) {
+    for (const FlowStep::KindRow& row : FlowStep::kinds) {
+        if (value.contains(row.key)) {
             ++count;
-            found = static_cast<FlowStep::Kind>(i);
+            found = row.kind;
         }
     }
     if (count != 1) value.fail(json::DecodingError::Kind::DataCorrupted, std::string(FlowStep::needsOneKeyMessage));

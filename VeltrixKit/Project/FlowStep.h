@@ -1,5 +1,5 @@
 #pragma once
-// One step of a flow: exactly one of six kinds, each with its payload. In JSON
+// One step of a flow: exactly one of its kinds, each with its payload. In JSON
 // a step is an object with exactly one step key.
 
 #include "VeltrixKit/Core/JsonFwd.h"
@@ -10,6 +10,7 @@
 #include <QLocale>
 
 #include <array>
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -38,8 +39,21 @@ struct FlowStep {
     };
     using Payload = std::variant<LaunchStep, OpenURL, WaitFor, Tap, Wait, ScrollTarget>;
 
-    // The JSON keys, in the order of Kind.
-    static constexpr std::array<std::string_view, 6> keys{"launch", "openURL", "waitFor", "tap", "wait", "scrollTo"};
+    // One row a kind, in the order of Kind and of Payload; what names a kind
+    // reads it here. What each kind does is written as an exhaustive visit or
+    // switch over the kinds, so a new kind is a compile error until handled.
+    struct KindRow {
+        Kind kind;
+        std::string_view key;  // in JSON
+    };
+    static constexpr auto kinds = std::to_array<KindRow>({
+        {Kind::launch, "launch"},
+        {Kind::openURL, "openURL"},
+        {Kind::waitFor, "waitFor"},
+        {Kind::tap, "tap"},
+        {Kind::wait, "wait"},
+        {Kind::scrollTo, "scrollTo"},
+    });
     static constexpr std::string_view needsOneKeyMessage =
         "A flow step needs exactly one of: launch, openURL, waitFor, tap, wait, scrollTo";
 
@@ -62,6 +76,38 @@ struct FlowStep {
 
     bool operator==(const FlowStep&) const = default;
 };
+
+namespace FlowStepKinds {
+
+constexpr bool rowsFollowKindsAndPayloads() {
+    if (FlowStep::kinds.size() != std::variant_size_v<FlowStep::Payload>) return false;
+    for (std::size_t i = 0; i < FlowStep::kinds.size(); ++i)
+        if (static_cast<std::size_t>(FlowStep::kinds[i].kind) != i) return false;
+    return true;
+}
+
+// The message names every key, in the rows' order.
+constexpr bool messageNamesEveryKey() {
+    constexpr std::string_view lead = "A flow step needs exactly one of: ";
+    std::string_view rest = FlowStep::needsOneKeyMessage;
+    if (rest.substr(0, lead.size()) != lead) return false;
+    rest.remove_prefix(lead.size());
+    for (std::size_t i = 0; i < FlowStep::kinds.size(); ++i) {
+        const std::string_view key = FlowStep::kinds[i].key;
+        if (rest.substr(0, key.size()) != key) return false;
+        rest.remove_prefix(key.size());
+        if (i + 1 < FlowStep::kinds.size()) {
+            if (rest.substr(0, 2) != ", ") return false;
+            rest.remove_prefix(2);
+        }
+    }
+    return rest.empty();
+}
+
+}  // namespace FlowStepKinds
+
+static_assert(FlowStepKinds::rowsFollowKindsAndPayloads(), "one row a step kind, in the order of Kind and Payload");
+static_assert(FlowStepKinds::messageNamesEveryKey(), "the one-key message names every step key in order");
 
 std::string_view key(FlowStep::Kind kind);
 

@@ -1,3 +1,4 @@
+#include "VeltrixKit/Core/Overloaded.h"
 #include "VeltrixKit/Project/AppClockSetting.h"
 #include "VeltrixKit/Project/CaptureMatrix.h"
 #include "VeltrixKit/Project/NameRules.h"
@@ -137,30 +138,43 @@ struct StepProblem {
     std::string detail;
 };
 
-// At most one problem per step.
+// At most one problem per step; every kind says what it checks, none falls through.
 std::optional<StepProblem> stepProblem(const FlowStep& step) {
     using S = FlowStep;
-    if (const auto* open = std::get_if<S::OpenURL>(&step.payload)) {
-        if (!isAbsoluteURL(open->url))
-            return StepProblem{Kind::stepURL, ".openURL", inQuotes(open->url) + " is not an absolute URL"};
-    } else if (const auto* waitFor = std::get_if<S::WaitFor>(&step.payload)) {
-        if (waitFor->query.isEmpty()) return StepProblem{Kind::stepWaitForQuery, ".waitFor", kQueryFields};
-        if (!(waitFor->query.timeout > 0))
-            return StepProblem{Kind::stepWaitForTimeout, ".waitFor.timeout", "must be positive"};
-    } else if (const auto* tap = std::get_if<S::Tap>(&step.payload)) {
-        if (tap->query.isEmpty() || tap->query.absent || !(tap->query.timeout > 0)) {
-            return StepProblem{Kind::stepTapQuery, ".tap",
-                               std::string(kQueryFields) + "; no absent; a positive timeout"};
-        }
-    } else if (const auto* wait = std::get_if<S::Wait>(&step.payload)) {
-        if (wait->seconds < 0) return StepProblem{Kind::stepWaitNegative, ".wait", "must not be negative"};
-    } else if (const auto* scroll = std::get_if<ScrollTarget>(&step.payload)) {
-        if (scroll->query.isEmpty() || scroll->query.absent)
-            return StepProblem{Kind::stepScrollToQuery, ".scrollTo", std::string(kQueryFields) + "; no absent"};
-        if (scroll->swipes < 1 || scroll->swipes > 50)
-            return StepProblem{Kind::stepScrollToSwipes, ".scrollTo.swipes", "must be 1 to 50"};
-    }
-    return std::nullopt;
+    using Result = std::optional<StepProblem>;
+    return std::visit(
+        Overloaded{
+            [](const LaunchStep&) -> Result { return std::nullopt; },
+            [](const S::OpenURL& open) -> Result {
+                if (!isAbsoluteURL(open.url))
+                    return StepProblem{Kind::stepURL, ".openURL", inQuotes(open.url) + " is not an absolute URL"};
+                return std::nullopt;
+            },
+            [](const S::WaitFor& waitFor) -> Result {
+                if (waitFor.query.isEmpty()) return StepProblem{Kind::stepWaitForQuery, ".waitFor", kQueryFields};
+                if (!(waitFor.query.timeout > 0))
+                    return StepProblem{Kind::stepWaitForTimeout, ".waitFor.timeout", "must be positive"};
+                return std::nullopt;
+            },
+            [](const S::Tap& tap) -> Result {
+                if (tap.query.isEmpty() || tap.query.absent || !(tap.query.timeout > 0))
+                    return StepProblem{Kind::stepTapQuery, ".tap",
+                                       std::string(kQueryFields) + "; no absent; a positive timeout"};
+                return std::nullopt;
+            },
+            [](const S::Wait& wait) -> Result {
+                if (wait.seconds < 0) return StepProblem{Kind::stepWaitNegative, ".wait", "must not be negative"};
+                return std::nullopt;
+            },
+            [](const ScrollTarget& scroll) -> Result {
+                if (scroll.query.isEmpty() || scroll.query.absent)
+                    return StepProblem{Kind::stepScrollToQuery, ".scrollTo", std::string(kQueryFields) + "; no absent"};
+                if (scroll.swipes < 1 || scroll.swipes > 50)
+                    return StepProblem{Kind::stepScrollToSwipes, ".scrollTo.swipes", "must be 1 to 50"};
+                return std::nullopt;
+            },
+        },
+        step.payload);
 }
 
 void checkFlows(const Project& project, Found& out) {

@@ -2,6 +2,7 @@
 // Which way a scroll-to step swipes the screen.
 
 #include "VeltrixKit/Core/JsonFwd.h"
+#include "VeltrixKit/Project/EnumRows.h"
 
 #include <array>
 #include <optional>
@@ -16,6 +17,8 @@ inline constexpr std::array<std::pair<ScrollDirection, std::string_view>, 2> scr
     {ScrollDirection::down, "down"},
     {ScrollDirection::up, "up"},
 }};
+static_assert(rowsCoverInOrder(scrollDirectionRawValues, ScrollDirection::up),
+              "every scroll direction has its raw value, in order");
 
 // down, then up.
 inline constexpr std::array<ScrollDirection, 2> allScrollDirections{ScrollDirection::down, ScrollDirection::up};

@@ -443,6 +443,218 @@ struct Step {
     std::optional<fs::path> second;  // empty path: "-"
 };
 
+using Recovery = RenameJournal::Recovery;
+using Outcome = Recovery::Outcome;
+
+Recovery keptBecause(std::string sentence) { return Recovery{Outcome::kept, std::move(sentence), {}}; }
+
+// A log opened, held under its lock and read whole.
+struct HeldLog {
+    int descriptor = -1;
+    std::string text;
+};
+
+// No log, one that is no regular file, or a live save's: answered without
+// reading it. Else the log, held until the recovery ends.
+std::variant<HeldLog, Recovery> holdLog(const fs::path& log) {
+    // O_NONBLOCK: a FIFO in the log's place must not hang the open, nor be read.
+    const int descriptor = ::open(log.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0) {
+        if (errno == ENOENT) return Recovery{};
+        return keptBecause("A save of this project was interrupted, and its journal can't be opened: " +
+                           std::string(std::strerror(errno)) + ".");
+    }
+    struct stat opened {};
+    struct stat named {};
+    if (::fstat(descriptor, &opened) == 0 && !S_ISREG(opened.st_mode)) {
+        ::close(descriptor);
+        return keptBecause(
+            "A save of this project was interrupted, and its journal isn't a regular file, so nothing was put "
+            "back; the project saves again once " +
+            movedAway(log));
+    }
+    // A live save holds the lock; a log removed or replaced meanwhile is not ours to judge.
+    if (flockRetrying(descriptor, LOCK_EX | LOCK_NB) != 0 || ::fstat(descriptor, &opened) != 0 ||
+        ::lstat(log.c_str(), &named) != 0 || opened.st_ino != named.st_ino || opened.st_dev != named.st_dev) {
+        ::close(descriptor);
+        return Recovery{};
+    }
+    HeldLog held{descriptor, {}};
+    char buffer[65536];
+    for (ssize_t got; (got = ::read(descriptor, buffer, sizeof buffer)) != 0;) {
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) break;
+        held.text.append(buffer, static_cast<std::size_t>(got));
+    }
+    return held;
+}
+
+std::vector<std::string_view> tabFields(std::string_view line) {
+    std::vector<std::string_view> out;
+    for (std::size_t start = 0;;) {
+        const std::size_t tab = line.find('\t', start);
+        out.push_back(line.substr(start, tab == std::string_view::npos ? std::string_view::npos : tab - start));
+        if (tab == std::string_view::npos) return out;
+        start = tab + 1;
+    }
+}
+
+// The steps of a whole log, with the project and output folders they are noted against.
+struct ReadLog {
+    fs::path root;
+    fs::path output;
+    std::vector<Step> steps;
+    bool committed = false;
+};
+
+// A noted place: none when it is malformed; an empty optional for a place
+// the recovery may not touch.
+std::optional<std::optional<fs::path>> notedPlace(std::string_view field, const ReadLog& read) {
+    if (field == "-") return std::optional<fs::path>(fs::path{});
+    const auto rest = field.size() >= 2 && field[1] == ':' ? unescaped(field.substr(2)) : std::nullopt;
+    if (!rest) return std::nullopt;
+    if (field[0] == 'o') return std::optional<fs::path>(pathBelow(read.output, *rest));
+    if (field[0] == 'p') return std::optional<fs::path>(pathBelow(read.root, *rest));
+    if (field[0] == 'a') return std::optional<fs::path>();
+    return std::nullopt;
+}
+
+// The log read, or why it can't be used.
+std::variant<ReadLog, std::string> readLog(const std::string& text, const fs::path& folder,
+                                           const std::vector<fs::path>& outputRoots) {
+    const std::string unreadable = "its journal can't be read";
+    ReadLog read;
+    read.root = normal(folder);
+    // Only whole lines: the one being written when the save died had not begun.
+    std::vector<std::string_view> lines;
+    for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(std::string_view(text).substr(start, end - start));
+    // Every log has its header line before it gets its name: one without it
+    // is no log this program wrote whole, and is kept like any other it can't use.
+    if (lines.empty()) return unreadable;
+    const auto header = tabFields(lines.front());
+    const auto savedOutput = header.size() == 2 ? unescaped(header[1]) : std::nullopt;
+    if (header[0] != logHeader || !savedOutput) return unreadable;
+    read.output =
+        (fs::path(*savedOutput).is_absolute() ? fs::path(*savedOutput) : read.root / *savedOutput).lexically_normal();
+    const bool known = std::any_of(outputRoots.begin(), outputRoots.end(),
+                                   [&](const fs::path& candidate) { return normal(candidate) == read.output; });
+    if (!known) return std::string("its output folder is no longer the project's");
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        const auto parts = tabFields(lines[i]);
+        if (parts.size() != 3) return unreadable;
+        if (parts[0] == "commit") {
+            read.committed = true;
+            continue;
+        }
+        if (parts[0] != "move" && parts[0] != "write" && parts[0] != "aside") return unreadable;
+        const auto first = notedPlace(parts[1], read);
+        const auto second = notedPlace(parts[2], read);
+        if (!first || !second) return unreadable;
+        read.steps.push_back({std::string(parts[0]), *first, *second});
+    }
+    return read;
+}
+
+// Takes a read log's steps back, or finishes them, noting what failed and
+// what the user gets back.
+class Replay {
+public:
+    explicit Replay(const ReadLog& read) : read_(read) {}
+
+    // A committed save: its set-aside items and former bytes go.
+    void finishCommitted() {
+        for (const Step& step : read_.steps) {
+            if ((step.kind == "aside" && hidden(step, asidePrefix)) ||
+                (step.kind == "write" && hidden(step, backupPrefix)))
+                attempt([&] {
+                    if (entryExists(*step.second)) files_.remove(*step.second);
+                });
+        }
+    }
+
+    // Any other: newest first; an item set aside returns once every
+    // newcomer has left its name.
+    void undoInterrupted() {
+        for (auto it = read_.steps.rbegin(); it != read_.steps.rend(); ++it) {
+            if (it->kind == "move") undoMove(*it);
+            if (it->kind == "write") undoWrite(*it);
+        }
+        for (auto it = read_.steps.rbegin(); it != read_.steps.rend(); ++it) {
+            if (it->kind != "aside" || !hidden(*it, asidePrefix)) continue;
+            if (entryExists(*it->second) && !entryExists(*it->first) &&
+                attempt([&] { files_.rename(*it->second, *it->first); }))
+                tell(*it->first);
+        }
+    }
+
+    bool failed() const { return failed_; }
+    std::vector<std::string> putBack() const { return {putBack_.begin(), putBack_.end()}; }
+
+private:
+    void undoMove(const Step& step) {
+        if (!step.first || !step.second || step.second->empty()) return;
+        const fs::path& source = *step.first;
+        const fs::path& target = *step.second;
+        if (entryExists(target) && (!entryExists(source) || sameFile(source, target)) &&
+            attempt([&] { files_.move(target, source); }))
+            tell(source);
+    }
+
+    void undoWrite(const Step& step) {
+        if (!hidden(step, backupPrefix) || !entryExists(*step.second)) return;
+        // Still the file itself when the save died before writing it.
+        const bool unwritten = sameFile(*step.second, *step.first);
+        if ((unwritten ? ::unlink(step.second->c_str()) : ::rename(step.second->c_str(), step.first->c_str())) != 0)
+            failed_ = true;
+        else if (!unwritten)
+            tell(*step.first);
+    }
+
+    template <typename Action>
+    bool attempt(const Action& action) {
+        try {
+            action();
+            return true;
+        } catch (...) {
+            failed_ = true;
+            return false;
+        }
+    }
+
+    // The save's own hidden item for a step: beside its item, or among the backups.
+    bool hidden(const Step& step, std::string_view prefix) const {
+        if (!step.first || !step.second || step.second->empty()) return false;
+        if (prefix == asidePrefix) return besideWithPrefix(*step.second, *step.first, prefix);
+        const fs::path folderOf = step.second->parent_path();
+        return (folderOf == read_.output / ".lumeno" || folderOf == read_.root) &&
+               step.second->filename().string().starts_with(prefix);
+    }
+
+    // What a step put back, as the project names it; the save's own hidden
+    // names are steps on the way, not the user's items.
+    void tell(const fs::path& place) {
+        std::optional<fs::path> shown;
+        if (const auto rest = under(read_.output, place)) {
+            const fs::path top = *fs::path(*rest).begin();
+            const auto inProject = under(read_.root, read_.output);
+            shown = (inProject ? fs::path(*inProject) : read_.output) / top;
+            if (top.string().starts_with('.') || top.string().find("veltrix-rename-") != std::string::npos)
+                shown.reset();
+        } else if (const auto rest = under(read_.root, place)) {
+            shown = fs::path(*rest);
+            for (const fs::path& part : *shown)
+                if (part.string().starts_with('.')) shown.reset();
+        }
+        if (shown) putBack_.insert(shown->string());
+    }
+
+    const ReadLog& read_;
+    RenameFileSystem files_;
+    bool failed_ = false;
+    std::set<std::string> putBack_;
+};
+
 }  // namespace
 
 std::optional<std::string> RenameJournal::recover(const fs::path& log, const fs::path& folder,
@@ -452,177 +664,32 @@ std::optional<std::string> RenameJournal::recover(const fs::path& log, const fs:
 
 RenameJournal::Recovery RenameJournal::recovered(const fs::path& log, const fs::path& folder,
                                                  const std::vector<fs::path>& outputRoots) {
-    using Outcome = Recovery::Outcome;
-    const auto kept = [](std::string sentence) { return Recovery{Outcome::kept, std::move(sentence), {}}; };
-    // O_NONBLOCK: a FIFO in the log's place must not hang the open, nor be read.
-    const int descriptor = ::open(log.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (descriptor < 0) {
-        if (errno == ENOENT) return {};
-        return kept("A save of this project was interrupted, and its journal can't be opened: " +
-                    std::string(std::strerror(errno)) + ".");
-    }
-    struct stat opened {};
-    struct stat named {};
-    if (::fstat(descriptor, &opened) == 0 && !S_ISREG(opened.st_mode)) {
-        ::close(descriptor);
-        return kept(
-            "A save of this project was interrupted, and its journal isn't a regular file, so nothing was put "
-            "back; the project saves again once " +
-            movedAway(log));
-    }
-    // A live save holds the lock; a log removed or replaced meanwhile is not ours to judge.
-    if (flockRetrying(descriptor, LOCK_EX | LOCK_NB) != 0 || ::fstat(descriptor, &opened) != 0 ||
-        ::lstat(log.c_str(), &named) != 0 || opened.st_ino != named.st_ino || opened.st_dev != named.st_dev) {
-        ::close(descriptor);
-        return {};
-    }
-    std::string text;
-    char buffer[65536];
-    for (ssize_t got; (got = ::read(descriptor, buffer, sizeof buffer)) != 0;) {
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) break;
-        text.append(buffer, static_cast<std::size_t>(got));
-    }
-    const auto unusable = [&](const std::string& why) {
+    auto held = holdLog(log);
+    if (auto* answered = std::get_if<Recovery>(&held)) return *answered;
+    const int descriptor = std::get<HeldLog>(held).descriptor;
+    const auto read = readLog(std::get<HeldLog>(held).text, folder, outputRoots);
+    if (const auto* why = std::get_if<std::string>(&read)) {
         unlockAndClose(descriptor);
-        return kept("A save of this project was interrupted, and " + why +
-                    ", so nothing was put back; the project saves again once " + movedAway(log));
-    };
-
-    const fs::path root = normal(folder);
-    // Only whole lines: the one being written when the save died had not begun.
-    std::vector<std::string_view> lines;
-    for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
-        lines.push_back(std::string_view(text).substr(start, end - start));
-    // Every log has its header line before it gets its name: one without it
-    // is no log this program wrote whole, and is kept like any other it can't use.
-    if (lines.empty()) return unusable("its journal can't be read");
-    const auto fields = [](std::string_view line) {
-        std::vector<std::string_view> out;
-        for (std::size_t start = 0;;) {
-            const std::size_t tab = line.find('\t', start);
-            out.push_back(line.substr(start, tab == std::string_view::npos ? std::string_view::npos : tab - start));
-            if (tab == std::string_view::npos) return out;
-            start = tab + 1;
-        }
-    };
-    const auto header = fields(lines.front());
-    const auto savedOutput = header.size() == 2 ? unescaped(header[1]) : std::nullopt;
-    if (header[0] != logHeader || !savedOutput) return unusable("its journal can't be read");
-    const fs::path output =
-        (fs::path(*savedOutput).is_absolute() ? fs::path(*savedOutput) : root / *savedOutput).lexically_normal();
-    const bool known = std::any_of(outputRoots.begin(), outputRoots.end(),
-                                   [&](const fs::path& candidate) { return normal(candidate) == output; });
-    if (!known) return unusable("its output folder is no longer the project's");
-
-    const auto place = [&](std::string_view field) -> std::optional<std::optional<fs::path>> {
-        if (field == "-") return std::optional<fs::path>(fs::path{});
-        const auto rest = field.size() >= 2 && field[1] == ':' ? unescaped(field.substr(2)) : std::nullopt;
-        if (!rest) return std::nullopt;
-        if (field[0] == 'o') return std::optional<fs::path>(pathBelow(output, *rest));
-        if (field[0] == 'p') return std::optional<fs::path>(pathBelow(root, *rest));
-        if (field[0] == 'a') return std::optional<fs::path>();
-        return std::nullopt;
-    };
-    std::vector<Step> steps;
-    bool committed = false;
-    for (std::size_t i = 1; i < lines.size(); ++i) {
-        const auto parts = fields(lines[i]);
-        if (parts.size() != 3) return unusable("its journal can't be read");
-        if (parts[0] == "commit") {
-            committed = true;
-            continue;
-        }
-        if (parts[0] != "move" && parts[0] != "write" && parts[0] != "aside")
-            return unusable("its journal can't be read");
-        const auto first = place(parts[1]);
-        const auto second = place(parts[2]);
-        if (!first || !second) return unusable("its journal can't be read");
-        steps.push_back({std::string(parts[0]), *first, *second});
+        return keptBecause("A save of this project was interrupted, and " + *why +
+                           ", so nothing was put back; the project saves again once " + movedAway(log));
     }
-
-    RenameFileSystem files;
-    bool failed = false;
-    const auto attempt = [&](const auto& action) {
-        try {
-            action();
-            return true;
-        } catch (...) {
-            failed = true;
-            return false;
-        }
-    };
-    // What a step put back, as the project names it; the save's own hidden
-    // names are steps on the way, not the user's items.
-    std::set<std::string> putBack;
-    const auto tell = [&](const fs::path& place) {
-        std::optional<fs::path> shown;
-        if (const auto rest = under(output, place)) {
-            const fs::path top = *fs::path(*rest).begin();
-            const auto inProject = under(root, output);
-            shown = (inProject ? fs::path(*inProject) : output) / top;
-            if (top.string().starts_with('.') || top.string().find("veltrix-rename-") != std::string::npos)
-                shown.reset();
-        } else if (const auto rest = under(root, place)) {
-            shown = fs::path(*rest);
-            for (const fs::path& part : *shown)
-                if (part.string().starts_with('.')) shown.reset();
-        }
-        if (shown) putBack.insert(shown->string());
-    };
-    const auto hidden = [&](const Step& step, std::string_view prefix) {
-        if (!step.first || !step.second || step.second->empty()) return false;
-        if (prefix == asidePrefix) return besideWithPrefix(*step.second, *step.first, prefix);
-        const fs::path folderOf = step.second->parent_path();
-        return (folderOf == output / ".lumeno" || folderOf == root) &&
-               step.second->filename().string().starts_with(prefix);
-    };
-    if (committed) {
-        for (const Step& step : steps) {
-            if ((step.kind == "aside" && hidden(step, asidePrefix)) ||
-                (step.kind == "write" && hidden(step, backupPrefix)))
-                attempt([&] {
-                    if (entryExists(*step.second)) files.remove(*step.second);
-                });
-        }
-    } else {
-        // Newest first; an item set aside returns once every newcomer has left its name.
-        for (auto it = steps.rbegin(); it != steps.rend(); ++it) {
-            const Step& step = *it;
-            if (step.kind == "move" && step.first && step.second && !step.second->empty()) {
-                const fs::path& source = *step.first;
-                const fs::path& target = *step.second;
-                if (entryExists(target) && (!entryExists(source) || sameFile(source, target)) &&
-                    attempt([&] { files.move(target, source); }))
-                    tell(source);
-            } else if (step.kind == "write" && hidden(step, backupPrefix) && entryExists(*step.second)) {
-                // Still the file itself when the save died before writing it.
-                const bool unwritten = sameFile(*step.second, *step.first);
-                if ((unwritten ? ::unlink(step.second->c_str())
-                               : ::rename(step.second->c_str(), step.first->c_str())) != 0)
-                    failed = true;
-                else if (!unwritten)
-                    tell(*step.first);
-            }
-        }
-        for (auto it = steps.rbegin(); it != steps.rend(); ++it) {
-            if (it->kind != "aside" || !hidden(*it, asidePrefix)) continue;
-            if (entryExists(*it->second) && !entryExists(*it->first) &&
-                attempt([&] { files.rename(*it->second, *it->first); }))
-                tell(*it->first);
-        }
-    }
-    if (failed) {
+    const ReadLog& steps = std::get<ReadLog>(read);
+    Replay replay(steps);
+    if (steps.committed)
+        replay.finishCommitted();
+    else
+        replay.undoInterrupted();
+    if (replay.failed()) {
         unlockAndClose(descriptor);
-        return kept(
+        return keptBecause(
             "A save of this project was interrupted, and some of its files could not be put back; opening "
             "the project again tries once more.");
     }
     std::error_code ignored;
     fs::remove(log, ignored);
     unlockAndClose(descriptor);
-    if (committed) return {Outcome::finished, std::nullopt, {}};
-    return {Outcome::undone, std::nullopt, std::vector<std::string>(putBack.begin(), putBack.end())};
+    if (steps.committed) return {Outcome::finished, std::nullopt, {}};
+    return {Outcome::undone, std::nullopt, replay.putBack()};
 }
 
 }  // namespace veltrix

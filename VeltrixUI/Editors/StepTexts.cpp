@@ -92,15 +92,16 @@ std::string detailedArgument(const FlowStep& step, const std::string& locale) {
                               if (!environment.empty()) text += (text.empty() ? "" : separator) + "env: " + environment;
                               return text;
                           },
+                          [&](const FlowStep::OpenURL&) { return argument(step); },
                           [&](const FlowStep::WaitFor& wait) { return timed(wait.query); },
                           [&](const FlowStep::Tap& tap) { return timed(tap.query); },
+                          [&](const FlowStep::Wait&) { return argument(step); },
                           [&](const ScrollTarget& scroll) {
                               std::string text = argument(step);
                               if (scroll.swipes != ScrollTarget::defaultSwipes)
                                   text += separator + std::to_string(scroll.swipes) + " swipes";
                               return text;
                           },
-                          [&](const auto&) { return argument(step); },
                       },
                       step.payload);
 }

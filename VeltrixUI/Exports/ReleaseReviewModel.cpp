@@ -146,7 +146,6 @@ void ReleaseReviewModel::refresh(std::function<void()> done) {
     auto live = liveBundle(done);
     if (!live) return;
     bundle_ = std::move(*live);
-    emit bundleChanged();
     step(
         ticket, done, [bundle = bundle_, calls = calls_] { return calls.references(bundle); },
         [this, ticket, previousSelection, previousReference, done,

@@ -71,7 +71,6 @@ public:
     void cancel();
 
 signals:
-    void bundleChanged();
     void referencesChanged();
     void referenceIDChanged();
     void rowsChanged();

@@ -22,11 +22,13 @@ signals:
     void templateEntriesChanged();
     void templateDiskChanged();
     void posesChanged();
+    // For tests: the library's poses were read anew.
     void libraryPosesChanged();
     void exportFoldersChanged();
     void recorderChanged();
     // Some run of the project started or ended its setup check or its run.
     void isAnyRunActiveChanged();
+    // For tests: the facts of the machine's environment were read anew.
     void factsChanged();
     void setupReportChanged();
     void clockNoteChanged();

@@ -53,11 +53,7 @@ TemplateDocument::TemplateDocument(std::filesystem::path url, Template content, 
       saved_(std::move(content)),
       undo_(std::move(clock), std::move(mouseHeld)) {}
 
-void TemplateDocument::setUrl(std::filesystem::path url) {
-    if (url == url_) return;
-    url_ = std::move(url);
-    emit urlChanged();
-}
+void TemplateDocument::setUrl(std::filesystem::path url) { url_ = std::move(url); }
 
 void TemplateDocument::setContent(Template content) { change(std::move(content), lineage_); }
 

@@ -72,7 +72,6 @@ public:
     void revert();
 
 signals:
-    void urlChanged();
     void contentChanged();
     void savedChanged();
 

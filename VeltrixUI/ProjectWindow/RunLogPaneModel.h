@@ -88,7 +88,8 @@ signals:
     void searchFocusChanged();
     // Another run's log, or none: the list starts afresh.
     void runChanged();
-    // A run of the shown set started: the open groups and the selection were cleared.
+    // For tests: a run of the shown set started, and the open groups and the
+    // selection were cleared.
     void startedAfresh();
     // The entries, the empty state or the list's visibility may read differently.
     void entriesChanged();

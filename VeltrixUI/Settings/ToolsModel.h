@@ -52,6 +52,7 @@ signals:
     void cacheBytesChanged();
     void checkedChanged();
     void clearErrorChanged();
+    // For tests: a check of the tools ended, passed or not.
     void checkFinished();
 
 private:

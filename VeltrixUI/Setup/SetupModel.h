@@ -120,6 +120,7 @@ signals:
     void projectBuildChanged();
     void errorsChanged();
     void isPickingBuildChanged();
+    // For tests: the simulators were listed anew.
     void simulatorsChanged();
 
 private:

@@ -53,7 +53,10 @@ bool lacksDeepLink(const std::string& flow, const Project& project) {
             break;
         case FlowStep::Kind::waitFor:
         case FlowStep::Kind::wait: break;
-        default: return false;
+        // A step that moves through the app: the flow reaches its screen some other way.
+        case FlowStep::Kind::openURL:
+        case FlowStep::Kind::tap:
+        case FlowStep::Kind::scrollTo: return false;
         }
     }
     for (const auto& [name, set] : project.sets)

@@ -21,7 +21,6 @@ bool StageController::animates() { return !ReduceMotion::isOn(); }
 void StageController::setReservedBottom(double points) {
     if (points == reservedBottom_) return;
     reservedBottom_ = points;
-    emit reservedBottomChanged();
     if (!surface()) return;
     showInset();
     refit();

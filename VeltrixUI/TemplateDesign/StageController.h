@@ -125,7 +125,6 @@ public:
 signals:
     void modeChanged();
     void magnificationChanged();
-    void reservedBottomChanged();
 
 private:
     void goToPercent(double magnification);

@@ -158,7 +158,6 @@ void TemplateEditorModel::load() {
     openDocument();
     if (!document_) return;
     isShowing_ = true;
-    emit isShowingChanged();
 
     const Template& content = document_->content();
     const auto& project = files_.project();

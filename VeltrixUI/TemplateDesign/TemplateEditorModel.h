@@ -147,11 +147,10 @@ signals:
     void localeChanged();
     void appearanceChanged();
     void selectedFrameChanged();
-    void isShowingChanged();
     void isWritingAllChanged();
     void editsApplyToThisDeviceOnlyChanged();
     void writeResultChanged();
-    // Asked of the preview, for a caller that counts them.
+    // For tests: a render asked of the preview, which they count.
     void refreshRequested(std::chrono::milliseconds delay);
 
 private:

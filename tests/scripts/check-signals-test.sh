@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # scripts/check-signals must refuse what it is there to refuse: in a small
 # tree whose signals are heard by a connect, a range-for of connects, a
-# QSignalSpy, a SIGNAL() and a connect through a derived class, it passes;
-# a planted signal that is only emitted, or handed to a helper, is named by
-# file and line, with exit 1.
+# QSignalSpy of a signal said to be for tests, a SIGNAL() and a connect
+# through a derived class, it passes; a planted signal that is only emitted,
+# or handed to a helper, one only a test spies on that does not say so, and
+# one said to be for tests that the sources hear, are named by file and
+# line, with exit 1.
 set -euo pipefail
 src=$1
 check="check-signals"
@@ -21,6 +23,7 @@ public:
 signals:
     void direct();
     void looped(int count);
+    // For tests: what they wait on.
     void spied();
     void old();
     void inherited();
@@ -50,14 +53,25 @@ TEST(Thing, Spies) {
 H
 "$src/scripts/check-signals" "$tmp" || { echo "a tree whose signals are all heard was refused"; exit 1; }
 
-sed -i 's/^    void inherited();$/    void inherited();\n    void planted();\n    void handedOn();/' "$tmp/VeltrixUI/Area/Thing.h"
+sed -i 's|^    void inherited();$|    void inherited();\n    void planted();\n    void handedOn();\n    void spiedUnsaid();\n    // For tests: said wrongly.\n    void heardOutside();|' "$tmp/VeltrixUI/Area/Thing.h"
 # Emitted, handed to a helper, connected as the slot: none of them listens.
 cat >> "$tmp/VeltrixUI/Area/Thing.cpp" <<'H'
 void Thing::heardNothing() {
     emit planted();
     assign(this, field_, 1, &Thing::handedOn);
     connect(this, &Thing::direct, this, &Thing::planted);
+    connect(this, &Thing::heardOutside, this, [] {});
 }
 H
-refused "$tmp" "VeltrixUI/Area/Thing.h:12: Thing::planted" "VeltrixUI/Area/Thing.h:13: Thing::handedOn"
-[ "$(wc -l <<<"$out")" -eq 2 ] || { echo "named more than the two unheard signals"; exit 1; }
+cat >> "$tmp/tests/Area/ThingTests.cpp" <<'H'
+TEST(Thing, SpiesUnsaid) {
+    Thing thing;
+    QSignalSpy spy(&thing, &Thing::spiedUnsaid);
+    QSignalSpy also(&thing, &Thing::heardOutside);
+}
+H
+refused "$tmp" "VeltrixUI/Area/Thing.h:13: Thing::planted is connected nowhere" \
+  "VeltrixUI/Area/Thing.h:14: Thing::handedOn is connected nowhere" \
+  "VeltrixUI/Area/Thing.h:15: Thing::spiedUnsaid is heard only by tests" \
+  "VeltrixUI/Area/Thing.h:17: Thing::heardOutside says it is for tests"
+[ "$(wc -l <<<"$out")" -eq 4 ] || { echo "named more than the four planted signals"; exit 1; }

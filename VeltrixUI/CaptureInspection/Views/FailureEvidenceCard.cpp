@@ -150,8 +150,7 @@ void FailureEvidenceCard::buildWait(const ElementWaitFailure& failure) {
     auto* stepRow = new QHBoxLayout(step);
     stepRow->setContentsMargins(0, 0, 0, 0);
     stepRow->setSpacing(8);
-    const FlowStep asked = failure.isTap ? FlowStep::tap(failure.query) : FlowStep::waitFor(failure.query);
-    stepRow->addWidget(new FlowStepRow(asked, {}, 3, false), 1);
+    stepRow->addWidget(new FlowStepRow(failure.flowStep(), {}, 3, false), 1);
     stepRow->addSpacing(4);
     QLabel* waited = secondaryText("waitedTime", QString::fromStdString(FailureEvidence::waitedTime(failure)));
     waited->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

@@ -15,6 +15,9 @@
 #include <QHBoxLayout>
 #include <QMenu>
 
+#include <optional>
+#include <utility>
+
 namespace veltrix::ui {
 namespace {
 
@@ -28,6 +31,20 @@ RunController& testedRun(RunsStore& store, const std::string& flow, const std::s
     return store.runController(set);
 }
 
+// What Add Step puts in for a kind, under its menu title; a scroll is only ever recorded.
+std::optional<std::pair<QString, FlowStep>> addedStep(FlowStep::Kind kind) {
+    using Added = std::pair<QString, FlowStep>;
+    switch (kind) {
+    case FlowStep::Kind::launch: return Added{"Launch", FlowStep::launch()};
+    case FlowStep::Kind::openURL: return Added{"Open URL", FlowStep::openURL("")};
+    case FlowStep::Kind::waitFor: return Added{"Wait For Element", FlowStep::waitFor({})};
+    case FlowStep::Kind::tap: return Added{"Tap Element", FlowStep::tap({})};
+    case FlowStep::Kind::wait: return Added{"Wait", FlowStep::wait(1.0)};
+    case FlowStep::Kind::scrollTo: return std::nullopt;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 AddStepMenu::AddStepMenu(FlowEditorModel& model, QWidget* parent) : QToolButton(parent), model_(&model) {
@@ -39,13 +56,11 @@ AddStepMenu::AddStepMenu(FlowEditorModel& model, QWidget* parent) : QToolButton(
     setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     setPopupMode(QToolButton::InstantPopup);
     auto* kinds = new QMenu(this);
-    const std::vector<std::pair<QString, FlowStep>> added{{"Launch", FlowStep::launch()},
-                                                          {"Open URL", FlowStep::openURL("")},
-                                                          {"Wait For Element", FlowStep::waitFor({})},
-                                                          {"Tap Element", FlowStep::tap({})},
-                                                          {"Wait", FlowStep::wait(1.0)}};
-    for (const auto& [title, step] : added)
-        connect(kinds->addAction(title), &QAction::triggered, this, [this, step = step] { model_->add(step); });
+    for (const FlowStep::KindRow& row : FlowStep::kinds) {
+        if (const auto added = addedStep(row.kind))
+            connect(kinds->addAction(added->first), &QAction::triggered, this,
+                    [this, step = added->second] { model_->add(step); });
+    }
     setMenu(kinds);
 }
 

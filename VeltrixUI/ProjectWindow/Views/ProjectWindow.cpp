@@ -198,7 +198,6 @@ void ProjectWindow::build() {
     sidebar_->setObjectName("sidebar");
     sidebar_->setMinimumWidth(sidebarMinimum);
     sidebar_->setMaximumWidth(sidebarMaximum);
-    connect(sidebar_, &SidebarView::expandedChanged, this, &ProjectWindow::expandedChanged);
     detail_ =
         new DetailColumn(DetailRoles::of(model), model, "ProjectInspector " + QString::fromStdString(folder_.string()));
     detail_->setBanner(UnsavedBannerStack::make(model, model, model, model, model, nullptr));

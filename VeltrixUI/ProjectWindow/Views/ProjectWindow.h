@@ -100,7 +100,6 @@ public:
     void setExpanded(const std::set<SidebarSection>& sections);
 
 signals:
-    void expandedChanged();
     // The window agreed to close; it is deleted right after.
     void closed();
     // Something the menus read may have changed; at most once a turn.

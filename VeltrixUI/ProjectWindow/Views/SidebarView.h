@@ -53,6 +53,7 @@ public:
     QSize sizeHint() const override;
 
 signals:
+    // For tests: a section was opened or closed.
     void expandedChanged();
 
 private:

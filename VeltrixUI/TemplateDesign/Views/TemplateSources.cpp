@@ -104,7 +104,6 @@ void NewTemplateSheet::refresh() {
 
 void NewTemplateSheet::finish() {
     if (auto* host = qobject_cast<SheetHost*>(parentWidget())) host->dismiss();
-    emit finished();
 }
 
 namespace {

@@ -30,9 +30,6 @@ public:
     NewTemplateSheet(std::shared_ptr<NewTemplateModel> model, Create create, QWidget* parent = nullptr);
     NewTemplateModel& model() const { return *model_; }
 
-signals:
-    void finished();
-
 protected:
     void keyPressEvent(QKeyEvent* event) override;
 

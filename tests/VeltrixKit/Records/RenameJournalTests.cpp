@@ -198,6 +198,107 @@ TEST(RenameJournal, RecoverUndoesOrFinishesASaveThatDied) {
     }
 }
 
+// Each state a journal can be found in, one row each: what a dead (or live)
+// save left, what recovering answers, and what is on disk after. A FIFO in
+// the log's place has its own test below: it needs a guard against a hang.
+TEST(RenameJournal, RecoveryPutsRightOrNamesEachStateOfTheJournal) {
+    using Outcome = RenameJournal::Recovery::Outcome;
+    enum class Journal { none, folder, text, live };  // live: a save moving s/a.png to s/b.png, still under way
+    const QByteArray header = "veltrix save journal\tcaptures\n";
+    struct Case {
+        const char* state;
+        Journal journal;
+        QByteArray log;                            // with Journal::text
+        std::map<std::string, QByteArray> before;  // below the output folder
+        Outcome outcome;
+        std::string said;  // a part of the sentence; empty: none
+        std::vector<std::string> putBack;
+        std::map<std::string, QByteArray> after;  // below the project folder, the log aside
+    };
+    const std::map<std::string, QByteArray> none;
+    const Case cases[] = {
+        {"no journal", Journal::none, "", none, Outcome::nothing, "", {}, none},
+        {"a live save's", Journal::live, "", {{"s/a.png", "a"}}, Outcome::nothing, "", {}, {{"captures/s/b.png", "a"}}},
+        {"one that can't be opened", Journal::folder, "", none, Outcome::kept, "its journal can't be opened", {}, none},
+        {"one without its header",
+         Journal::text,
+         "move\to:s/a.png\to:s/b.png\n",
+         none,
+         Outcome::kept,
+         "its journal can't be read",
+         {},
+         none},
+        {"one with a step no save takes",
+         Journal::text,
+         header + "jump\to:s/a.png\to:s/b.png\n",
+         none,
+         Outcome::kept,
+         "its journal can't be read",
+         {},
+         none},
+        {"one for another output folder",
+         Journal::text,
+         "veltrix save journal\telsewhere\nmove\to:s/a.png\to:s/b.png\n",
+         {{"s/b.png", "a"}},
+         Outcome::kept,
+         "its output folder is no longer the project's",
+         {},
+         {{"captures/s/b.png", "a"}}},
+        {"an interrupted save",
+         Journal::text,
+         header + "move\to:s/a.png\to:s/b.png\n",
+         {{"s/b.png", "a"}},
+         Outcome::undone,
+         "",
+         {"captures/s"},
+         {{"captures/s/a.png", "a"}}},
+        {"a committed save",
+         Journal::text,
+         header + "aside\to:s/a.png\to:s/.lumeno-aside-1-a.png\ncommit\t-\t-\n",
+         {{"s/a.png", "new"}, {"s/.lumeno-aside-1-a.png", "old"}},
+         Outcome::finished,
+         "",
+         {},
+         {{"captures/s/a.png", "new"}}},
+        {"a save whose former bytes can't go back",
+         Journal::text,
+         header + "write\tp:gone/a.json\to:.lumeno/.lumeno-before-1-a.json\n",
+         {{".lumeno/.lumeno-before-1-a.json", "old"}},
+         Outcome::kept,
+         "could not be put back",
+         {},
+         {{"captures/.lumeno/.lumeno-before-1-a.json", "old"}}},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.state);
+        SaveFolder at;
+        for (const auto& [name, bytes] : each.before) put(at.out / name, bytes);
+        std::unique_ptr<RenameJournal> live;
+        if (each.journal == Journal::folder) fs::create_directories(at.log);
+        if (each.journal == Journal::text) put(at.log, each.log);
+        if (each.journal == Journal::live) {
+            live = std::make_unique<RenameJournal>();
+            live->keepLog(at.log, at.folder, at.out);
+            live->move(at.out / "s/a.png", at.out / "s/b.png");
+        }
+        const RenameJournal::Recovery recovery = RenameJournal::recovered(at.log, at.folder, {at.out});
+        EXPECT_EQ(recovery.outcome, each.outcome);
+        EXPECT_EQ(recovery.problem.has_value(), !each.said.empty());
+        if (recovery.problem) {
+            EXPECT_NE(recovery.problem->find(each.said), std::string::npos) << *recovery.problem;
+        }
+        EXPECT_EQ(recovery.putBack, each.putBack);
+        // A log it could not use, or a live save's, stays; one put right goes.
+        EXPECT_EQ(fs::exists(fs::symlink_status(at.log)), each.journal != Journal::none &&
+                                                              each.outcome != Outcome::undone &&
+                                                              each.outcome != Outcome::finished);
+        std::map<std::string, QByteArray> found = files(at.folder);
+        found.erase(at.log.filename().string());
+        EXPECT_EQ(found, each.after);
+        if (live) live->commit();
+    }
+}
+
 // A live save's log is left alone; a log that names places outside the
 // project moves nothing there; an unreadable one is kept and said so.
 TEST(RenameJournal, RecoverTouchesOnlyWhatADeadSaveOfThisProjectLeft) {

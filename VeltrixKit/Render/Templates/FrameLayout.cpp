@@ -1,5 +1,6 @@
 #include "VeltrixKit/Render/Templates/FrameLayout.h"
 
+#include "VeltrixKit/Core/UserLocale.h"
 #include "VeltrixKit/Render/Templates/StyleFields.h"
 
 #include <QLocale>
@@ -20,7 +21,9 @@ QRectF centredAt(QPointF centre, QSizeF size) {
     return QRectF(centre.x() - size.width() / 2, centre.y() - size.height() / 2, size.width(), size.height());
 }
 
-std::string pixels(double value) { return QLocale().toString(static_cast<qlonglong>(std::round(value))).toStdString(); }
+std::string pixels(double value) {
+    return userLocale().toString(static_cast<qlonglong>(std::round(value))).toStdString();
+}
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include "VeltrixUI/Support/Views/TextStyles.h"
 
 #include <QPainter>
+#include <QTextDocument>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -145,6 +146,14 @@ void ElidedLabel::showSelectable() {
     shown_->setForegroundRole(foregroundRole());
     shown_->setAlignment(alignment());
     if (const QString lines = shownText(); shown_->text() != lines) shown_->setText(lines);
+    // A value set in a form reads in the form's direction: a right-to-left
+    // name stays at the leading edge, as its label does.
+    for (QTextDocument* document : shown_->findChildren<QTextDocument*>()) {
+        QTextOption option = document->defaultTextOption();
+        if (option.textDirection() == layoutDirection()) continue;
+        option.setTextDirection(layoutDirection());
+        document->setDefaultTextOption(option);
+    }
 }
 
 void ElidedLabel::resizeEvent(QResizeEvent* event) {

@@ -107,14 +107,14 @@ TEST_F(SetupRows, IdsTitlesAndDetails) {
 }
 
 // Scripts and CI run under C or POSIX; their lists still read as English ones.
-TEST(SetupRowsLocale, TheCLocaleJoinsListsAsUSEnglishAndOthersAsTheirOwn) {
+TEST(SetupRowsLocale, TheCLocaleJoinsListsAsUSEnglishAndOthersAsEnglishOfTheirRegion) {
     const SetupCheck check{SetupCheck::Runtime{"iOS 18.2"}, R::passed, {"a-unique", "b", "c-missing"}, {}};
     struct Case {
         QLocale locale;
         std::string detail;
     };
     for (const Case& c : {Case{QLocale::c(), "Used by a-unique, b, and c-missing"},
-                          Case{QLocale(QLocale::German, QLocale::Germany), "Used by a-unique, b und c-missing"}}) {
+                          Case{QLocale(QLocale::German, QLocale::Germany), "Used by a-unique, b and c-missing"}}) {
         QLocale::setDefault(c.locale);
         EXPECT_EQ(check.detail(), c.detail) << c.locale.name().toStdString();
     }

@@ -34,6 +34,8 @@
 #include <QPushButton>
 #include <QStyleHints>
 #include <QTest>
+#include <QTextDocument>
+#include <QToolButton>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
@@ -346,6 +348,34 @@ TEST_F(CaptureInspectorView, LongTextsKeepToTheirLinesCutInTheMiddleAndCanBeSele
     state(CellState::Status::signedOut, signedOut);
     auto* secure = show().findChild<ElidedLabel*>("secureFieldLine");
     keeps(secure, 2, "(secure)", "the secure field's line");
+}
+
+// An Arabic desktop: the details read as English there, Western digits and
+// the Gregorian calendar, at the leading edge of their column.
+TEST_F(CaptureInspectorView, DetailsReadAsEnglishInTheUsersRegion) {
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::Arabic, QLocale::SaudiArabia));
+    CellRecord record;
+    record.status = CellRecord::Status::captured;
+    record.settle = SettleResult{true, 1.94, 4, std::nullopt};
+    state(CellState::Status::captured, record);
+    CaptureInspector& shown = show();
+    auto* disclosure = shown.details()->findChild<QToolButton*>();
+    ASSERT_TRUE(disclosure);
+    if (!disclosure->isChecked()) QTest::mouseClick(disclosure, Qt::LeftButton);
+    auto* captured = qobject_cast<ElidedLabel*>(shown.details()->value("Captured"));
+    auto* settle = qobject_cast<ElidedLabel*>(shown.details()->value("Settle"));
+    QLocale::setDefault(saved);
+    ASSERT_TRUE(captured && settle);
+    EXPECT_TRUE(settle->text().startsWith("1.9 s, 4 ")) << settle->text().toStdString();
+    const QString when = captured->text();
+    EXPECT_TRUE(when.contains("2023")) << when.toStdString();
+    for (const QChar c : when + settle->text()) EXPECT_FALSE(c.script() == QChar::Script_Arabic) << when.toStdString();
+    auto* seen = captured->findChild<QLabel*>("selectableText");
+    ASSERT_TRUE(seen);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return seen->text() == when; }));
+    for (const QTextDocument* document : seen->findChildren<QTextDocument*>())
+        EXPECT_EQ(document->defaultTextOption().textDirection(), shown.layoutDirection());
 }
 
 // The preflight card in its window: the keys stay on the card when a row

@@ -175,8 +175,10 @@ std::optional<ProjectBanner> SetBanners::clockOff() const {
 std::optional<ProjectBanner> SetBanners::runError() const {
     const std::optional<std::string>& error = run_.runError();
     if (!error) return std::nullopt;
-    return banner("run-error", StatusSpec::of(CellStatus::failed).symbol, PaletteColor::statusFailed,
-                  std::string(title(run_.runProblem())), *error);
+    ProjectBanner shown = banner("run-error", StatusSpec::of(CellStatus::failed).symbol, PaletteColor::statusFailed,
+                                 std::string(title(run_.runProblem())), *error);
+    if (const std::string details = run_.runErrorDetails(); !details.empty()) shown.details = q(details);
+    return shown;
 }
 
 std::optional<ProjectBanner> SetBanners::editsApplyNext() const {

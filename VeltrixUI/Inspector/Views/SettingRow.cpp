@@ -185,6 +185,10 @@ void SettingRow::hover(Area part, bool inside) {
 
 void SettingRow::refresh() {
     dot_->setVisible(state_.showsDot());
+    // The label keeps the dot's room set or not, so the control beside it
+    // is offered one width (a choice stays segmented or a menu either way).
+    const int spacing = labelRegion_->layout()->spacing();
+    labelRegion_->setMinimumWidth(dot_->width() + spacing + titleLabel_->minimumSizeHint().width());
     QPalette titlePalette = titleLabel_->palette();
     titlePalette.setColor(QPalette::WindowText, state_.titleIsPrimary() ? palette().color(QPalette::WindowText)
                                                                         : color(PaletteColor::secondary));

@@ -260,6 +260,24 @@ TEST_F(CaptureInspectorView, TheWellsSingleClickWaitsOutADoubleClickWhichOpensTh
                                 QGuiApplication::styleHints()->mouseDoubleClickInterval() * 4));
 }
 
+// The small picture of a stopped capture is averaged down, not sampled: a
+// screen of one-pixel stripes reads as an even grey, not as bars.
+TEST(WellPictureLook, APictureShownSmallIsSmoothed) {
+    QImage stripes(1320, 2868, QImage::Format_RGB32);
+    for (int x = 0; x < stripes.width(); ++x)
+        for (int y = 0; y < stripes.height(); ++y) stripes.setPixel(x, y, x % 2 ? 0xFFFFFFFF : 0xFF000000);
+    WellPicture picture;
+    picture.setPicture(stripes, std::nullopt, true);
+    picture.resize(picture.sizeHint());
+    const QImage drawn = picture.grab().toImage();
+    const QRect inside = picture.pictureRect().toRect().adjusted(8, 8, -8, -8);
+    ASSERT_FALSE(inside.isEmpty());
+    int uneven = 0;
+    for (int y = inside.top(); y <= inside.bottom(); y += 3)
+        for (int x = inside.left(); x <= inside.right(); ++x) uneven += std::abs(qGray(drawn.pixel(x, y)) - 128) > 40;
+    EXPECT_EQ(uneven, 0);
+}
+
 TEST_F(CaptureInspectorView, EditFlowOpensTheFlowAtItsFailingStep) {
     ElementQuery gardens;
     gardens.label = "Gardens";

@@ -8,6 +8,7 @@
 #include "VeltrixUI/Support/Views/ArrowBubble.h"
 #include "VeltrixUI/Support/Views/ElidedLabel.h"
 #include "VeltrixUI/Support/Views/ProminentButton.h"
+#include "VeltrixUI/Support/Views/SymbolButton.h"
 #include "VeltrixUI/Support/Views/WrappedLabel.h"
 
 #include <QEvent>
@@ -185,7 +186,7 @@ private:
                 auto* button = new QPushButton(action.title);
                 if (action.prominent) ProminentButton::apply(*button);
                 if (action.symbol)
-                    button->setIcon(SymbolIcons::icon(*action.symbol, button->palette().color(QPalette::ButtonText)));
+                    SymbolButton::set(*button, *action.symbol, button->palette().color(QPalette::ButtonText));
                 button->setObjectName("bannerAction");
                 button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
                 if (action.tip) new TipOnShow(*action.tip, button);

@@ -106,6 +106,8 @@ const std::map<QString, QString>& table() {
         // The Compare Release sheet's empty states and review line.
         {"photo.on.rectangle", "actions/insert-image-symbolic.svg"},
         {"circle", "ui/radio-symbolic.svg"},
+        // The Add Step menu's arrow.
+        {"chevron.down", "ui/pan-down-symbolic.svg"},
     };
     return symbols;
 }

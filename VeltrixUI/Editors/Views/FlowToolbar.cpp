@@ -14,6 +14,8 @@
 
 #include <QHBoxLayout>
 #include <QMenu>
+#include <QStyleOptionToolButton>
+#include <QStylePainter>
 
 namespace veltrix::ui {
 namespace {
@@ -47,6 +49,36 @@ AddStepMenu::AddStepMenu(FlowEditorModel& model, QWidget* parent) : QToolButton(
     for (const auto& [title, step] : added)
         connect(kinds->addAction(title), &QAction::triggered, this, [this, step = step] { model_->add(step); });
     setMenu(kinds);
+}
+
+namespace {
+// The menu's arrow after the title, centred on it: the style sets it small in
+// the corner, where it stands apart beside the window's subtitle.
+constexpr int arrowRoom = 16;
+constexpr int arrowSide = 10;
+}  // namespace
+
+QSize AddStepMenu::sizeHint() const { return QToolButton::sizeHint() + QSize(arrowRoom, 0); }
+
+void AddStepMenu::paintEvent(QPaintEvent*) {
+    QStylePainter painter(this);
+    QStyleOptionToolButton option;
+    initStyleOption(&option);
+    option.features &= ~QStyleOptionToolButton::HasMenu;
+    QStyleOptionToolButton bevel = option;
+    bevel.text.clear();
+    bevel.icon = QIcon();
+    painter.drawComplexControl(QStyle::CC_ToolButton, bevel);
+    const int frame = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, this);
+    QStyleOptionToolButton label = option;
+    label.rect = rect().adjusted(frame, frame, -frame - arrowRoom, -frame);
+    painter.drawControl(QStyle::CE_ToolButtonLabel, label);
+    const QRect arrow(label.rect.right() + (arrowRoom - arrowSide) / 2, (height() - arrowSide) / 2, arrowSide,
+                      arrowSide);
+    SymbolIcons::icon("chevron.down",
+                      palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText),
+                      arrowSide)
+        .paint(&painter, arrow);
 }
 
 FlowToolbar::FlowToolbar(FlowEditorModel& model, RunRequests& runs, QWidget* parent)

@@ -11,14 +11,14 @@ namespace veltrix::ui::SymbolButton {
 void set(QAbstractButton& button, const QString& symbol, const QColor& tint, int pixels) {
     const QIcon square = SymbolIcons::icon(symbol, tint, pixels);
     QIcon padded;
+    const bool leading = button.layoutDirection() == Qt::LeftToRight;
     for (int scale : {1, 2}) {
         QPixmap wide((pixels + gap) * scale, pixels * scale);
+        wide.setDevicePixelRatio(scale);
         wide.fill(Qt::transparent);
         QPainter painter(&wide);
-        const bool leading = button.layoutDirection() == Qt::LeftToRight;
-        painter.drawPixmap(leading ? 0 : gap * scale, 0, square.pixmap(QSize(pixels, pixels), qreal(scale)));
+        painter.drawPixmap(leading ? 0 : gap, 0, square.pixmap(QSize(pixels, pixels), qreal(scale)));
         painter.end();
-        wide.setDevicePixelRatio(scale);
         padded.addPixmap(wide);
     }
     button.setIcon(padded);

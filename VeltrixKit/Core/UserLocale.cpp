@@ -4,10 +4,19 @@
 
 namespace veltrix {
 
-QLocale userLocale() {
-    const QLocale locale;
-    if (locale.language() == QLocale::C) return QLocale(QLocale::English, QLocale::UnitedStates);
-    return locale;
+namespace {
+
+QLocale::Territory userRegion() {
+    const QLocale::Territory region = QLocale().territory();
+    return region == QLocale::AnyTerritory ? QLocale::UnitedStates : region;
+}
+
+}  // namespace
+
+QLocale userLocale() { return QLocale(QLocale::English, userRegion()); }
+
+std::string userFormatLocale() {
+    return "en_" + QLocale::territoryToCode(userRegion()).toStdString() + "@calendar=gregorian;numbers=latn";
 }
 
 std::string listedInUserLocale(const std::vector<std::string>& items) {

@@ -1,5 +1,8 @@
 #pragma once
-// The locale that text shown to the user is formatted in.
+// The locale that text shown to the user is formatted in. The interface is
+// English only, so it formats as a desktop formats an app whose one language
+// is English: English in the user's region (de_DE reads en_DE, ar_SA en_SA),
+// with the region's order and separators where English has them.
 
 #include <QLocale>
 
@@ -8,12 +11,17 @@
 
 namespace veltrix {
 
-// The default locale, except that the C or POSIX locale of scripts and CI
-// reads as US English: its lists have no "and" and its dates no month names.
+// English in the default locale's region; the C or POSIX locale of scripts
+// and CI, which names no region, reads as US English.
 QLocale userLocale();
 
-// The items as a list of that locale: "a, b, and c" in English, "a, b und c"
-// in German.
+// The same as an ICU locale name, with the Gregorian calendar and Western
+// digits spelled out: ICU would otherwise take a region's own calendar
+// (Hijri in en_SA, Persian in en_IR).
+std::string userFormatLocale();
+
+// The items as a list of that locale: "a, b, and c" in the US, "a, b and c"
+// in Germany.
 std::string listedInUserLocale(const std::vector<std::string>& items);
 
 }  // namespace veltrix

@@ -2,7 +2,6 @@
 
 #include "VeltrixKit/Core/Text.h"
 #include "VeltrixKit/Core/UserLocale.h"
-#include "VeltrixUI/Editors/DateText.h"
 #include "VeltrixUI/ProjectStore/FilesStore.h"
 #include "VeltrixUI/ProjectStore/RunsStore.h"
 #include "VeltrixUI/ProjectStore/StoreEvents.h"
@@ -16,6 +15,7 @@
 #include "VeltrixUI/Shell/OpenProjects.h"
 #include "VeltrixUI/Shell/RunRequests.h"
 #include "VeltrixUI/Shell/WindowState.h"
+#include "VeltrixUI/Support/Formats.h"
 
 #include <QPointer>
 
@@ -152,7 +152,7 @@ std::optional<ProjectBanner> SetBanners::signedOut() const {
 
 std::string SetBanners::clockDetail(const ClockNote& note, const std::string& locale, const QTimeZone& zone) {
     return "It signed out on " + note.simulator + " with the clock set" + fragmentSeparator +
-           DateText::abbreviated(note.signedOutAt, locale, zone);
+           Formats::dateTime(note.signedOutAt, locale, zone);
 }
 
 std::optional<ProjectBanner> SetBanners::clockOff() const {
@@ -175,8 +175,10 @@ std::optional<ProjectBanner> SetBanners::clockOff() const {
 std::optional<ProjectBanner> SetBanners::runError() const {
     const std::optional<std::string>& error = run_.runError();
     if (!error) return std::nullopt;
-    return banner("run-error", StatusSpec::of(CellStatus::failed).symbol, PaletteColor::statusFailed,
-                  std::string(title(run_.runProblem())), *error);
+    ProjectBanner shown = banner("run-error", StatusSpec::of(CellStatus::failed).symbol, PaletteColor::statusFailed,
+                                 std::string(title(run_.runProblem())), *error);
+    if (const std::string details = run_.runErrorDetails(); !details.empty()) shown.details = q(details);
+    return shown;
 }
 
 std::optional<ProjectBanner> SetBanners::editsApplyNext() const {

@@ -2,6 +2,7 @@
 
 #include "VeltrixKit/Project/CaptureMatrix.h"
 #include "VeltrixUI/RunControl/CellState.h"
+#include "VeltrixUI/Support/Formats.h"
 
 #include <algorithm>
 #include <cmath>
@@ -90,8 +91,9 @@ TileLook TileLook::of(const Cell& cell, const CellState& state, const TileFacts&
     std::optional<QString> reason;
     if (!quiet(status)) reason = QString::fromStdString(CaptureReport(cell, state, facts.context).reason);
     if (status == Status::captured && state.record && state.record->settle)
-        look.helpText = QString::asprintf("Settled in %.1f s \u00B7 %d screenshots", state.record->settle->seconds,
-                                          state.record->settle->screenshots);
+        look.helpText =
+            QString::fromStdString("Settled in " + Formats::number(state.record->settle->seconds, 1) + " s \u00B7 " +
+                                   std::to_string(state.record->settle->screenshots) + " screenshots");
     else if (reason)
         look.helpText = *reason;
 

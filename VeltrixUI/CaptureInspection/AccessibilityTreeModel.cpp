@@ -1,6 +1,7 @@
 #include "VeltrixUI/CaptureInspection/AccessibilityTreeModel.h"
 
 #include "VeltrixKit/Capture/AccessibilityTree.h"
+#include "VeltrixKit/Core/UserLocale.h"
 #include "VeltrixKit/Project/FlowStep.h"
 #include "VeltrixKit/Records/AccessibilityText.h"
 #include "VeltrixKit/Records/RecordFiles.h"
@@ -58,7 +59,7 @@ AccessibilityTreeModel::Loaded AccessibilityTreeModel::load(const std::filesyste
     int last = -1;
     AccessibilityTree::walk(loaded.tree, [&](const AccessibilityNode& node) { last = std::max(last, node.id); });
     loaded.folded.resize(std::size_t(last + 1));
-    const QLocale locale;
+    const QLocale locale = userLocale();
     AccessibilityTree::walk(loaded.tree, [&](const AccessibilityNode& node) {
         auto& texts = loaded.folded[std::size_t(node.id)];
         const std::optional<std::string>* fields[] = {&node.type, &node.label, &node.value, &node.identifier};
@@ -87,7 +88,7 @@ void AccessibilityTreeModel::apply(Loaded loaded) {
     if (const auto target = scrollTarget()) emit scrollRequested(*target);
 }
 
-QString AccessibilityTreeModel::needle() const { return QLocale().toLower(QString::fromStdString(search_)); }
+QString AccessibilityTreeModel::needle() const { return userLocale().toLower(QString::fromStdString(search_)); }
 
 bool AccessibilityTreeModel::matchesSearch(const AccessibilityNode& node, const QString& needle) const {
     if (needle.isEmpty() || node.id < 0 || std::size_t(node.id) >= loaded_.folded.size()) return false;

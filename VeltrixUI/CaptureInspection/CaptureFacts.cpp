@@ -5,8 +5,7 @@
 #include "VeltrixKit/Project/Project.h"
 #include "VeltrixKit/Records/CellRecord.h"
 #include "VeltrixKit/Records/RecordFiles.h"
-#include "VeltrixUI/Editors/DateText.h"
-#include "VeltrixUI/Editors/DecimalText.h"
+#include "VeltrixUI/Support/Formats.h"
 
 #include <QImageReader>
 
@@ -28,7 +27,7 @@ std::vector<Row> rows(const Cell& cell, const CellRecord* record, const std::opt
     add("Capture state", record && record->state ? record->state : cell.frame.state);
     if (!record) return rows;
     if (record->settle)
-        add("Settle", DecimalText::number(record->settle->seconds, 1, locale) + " s, " +
+        add("Settle", Formats::number(record->settle->seconds, 1, locale) + " s, " +
                           std::to_string(record->settle->screenshots) + " screenshots");
     if (!record->outputs.empty())
         add("Size",
@@ -38,7 +37,7 @@ std::vector<Row> rows(const Cell& cell, const CellRecord* record, const std::opt
     add("App", record->app.version.value_or("?") + " (" + record->app.build.value_or("?") + ")");
     if (record->status != CellRecord::Status::failed && record->status != CellRecord::Status::skipped)
         add("Veltrix for iOS", record->package ? packageText(*record->package) : std::string("Not in this build"));
-    add("Captured", DateText::abbreviated(record->capturedAt, locale));
+    add("Captured", Formats::dateTime(record->capturedAt, locale));
     return rows;
 }
 

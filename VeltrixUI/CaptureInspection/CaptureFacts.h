@@ -27,8 +27,8 @@ struct Row {
     bool operator==(const Row&) const = default;
 };
 
-// The rows that have a value, in their order; `locale` as DecimalText and
-// DateText take it. The Flow row always comes first.
+// The rows that have a value, in their order; `locale` as Formats takes it.
+// The Flow row always comes first.
 std::vector<Row> rows(const Cell& cell, const CellRecord* record, const std::optional<Project>& project,
                       const std::string& locale = {});
 // "1.4.0, capture mode, fixtures demo".

@@ -5,8 +5,8 @@
 #include "VeltrixKit/Records/CellRecord.h"
 #include "VeltrixKit/Records/FailureReason.h"
 #include "VeltrixKit/Records/OutOfDateReason.h"
-#include "VeltrixUI/Editors/DecimalText.h"
 #include "VeltrixUI/RunControl/CellState.h"
+#include "VeltrixUI/Support/Formats.h"
 
 #include <algorithm>
 
@@ -16,9 +16,9 @@ namespace {
 using Action = CaptureReport::Action;
 
 // 2, 2.5 in the process's locale; "?" when there is nothing to show.
-std::string tenthsText(std::optional<double> seconds) { return seconds ? DecimalText::number(*seconds, 1) : "?"; }
+std::string tenthsText(std::optional<double> seconds) { return seconds ? Formats::number(*seconds, 1) : "?"; }
 
-std::string wholeText(std::optional<double> seconds) { return seconds ? DecimalText::number(*seconds, 0) : "?"; }
+std::string wholeText(std::optional<double> seconds) { return seconds ? Formats::number(*seconds, 0) : "?"; }
 
 std::optional<double> settleSeconds(const CellState& state) {
     if (!state.record || !state.record->settle) return std::nullopt;

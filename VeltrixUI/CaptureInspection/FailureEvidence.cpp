@@ -7,7 +7,7 @@
 #include "VeltrixKit/Records/ClosestMatch.h"
 #include "VeltrixKit/Records/RecordFiles.h"
 #include "VeltrixKit/Records/SignedOutEvidence.h"
-#include "VeltrixUI/Editors/DecimalText.h"
+#include "VeltrixUI/Support/Formats.h"
 
 namespace veltrix::ui::FailureEvidence {
 
@@ -36,7 +36,7 @@ std::string matchesHeading(const ElementWaitFailure& failure) {
 }
 
 std::string waitedTime(const ElementWaitFailure& failure, const std::string& locale) {
-    return DecimalText::number(failure.query.timeout, 1, locale) + " s";
+    return Formats::number(failure.query.timeout, 1, locale) + " s";
 }
 
 std::string initialSearch(const ElementWaitFailure& failure) {

@@ -48,7 +48,7 @@ std::optional<std::filesystem::path> treeFile(const CellRecord& record,
 std::string waitHeading(const ElementWaitFailure& failure);
 // "Still on Screen" or "Closest on Screen".
 std::string matchesHeading(const ElementWaitFailure& failure);
-// The query's time-out, "30 s", "2.5 s"; `locale` as DecimalText takes it.
+// The query's time-out, "30 s", "2.5 s"; `locale` as Formats takes it.
 std::string waitedTime(const ElementWaitFailure& failure, const std::string& locale = {});
 // The query's label, else its label part, else nothing.
 std::string initialSearch(const ElementWaitFailure& failure);

@@ -2,8 +2,8 @@
 
 #include "VeltrixKit/Core/Overloaded.h"
 #include "VeltrixKit/Records/CellRecord.h"
-#include "VeltrixUI/Editors/DecimalText.h"
 #include "VeltrixUI/RunControl/CellState.h"
+#include "VeltrixUI/Support/Formats.h"
 
 namespace veltrix::ui {
 
@@ -31,8 +31,8 @@ const char* InspectorNotes::statusBarNote(const CellRecord& record) {
 std::optional<std::string> InspectorNotes::changedRegion(const CellState& state, const std::string& locale) {
     if (state.status() != CellStatus::unsettled || !state.record || !state.record->settle) return std::nullopt;
     const SettleResult& settle = *state.record->settle;
-    const std::string span = std::to_string(settle.screenshots) + " screenshots over " +
-                             DecimalText::number(settle.seconds, 0, locale) + " s";
+    const std::string span =
+        std::to_string(settle.screenshots) + " screenshots over " + Formats::number(settle.seconds, 0, locale) + " s";
     if (settle.changedRegion)
         return "The outlined area kept changing: " + span + ". A typing indicator or a timer is the usual cause.";
     return "Nothing moved in the last screenshots: " + span + ". The screen may just need longer.";

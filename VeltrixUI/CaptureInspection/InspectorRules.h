@@ -42,7 +42,7 @@ inline constexpr const char* treeUnreadable =
 // The status-bar note for the record: whether a tree was saved with it.
 const char* statusBarNote(const CellRecord& record);
 // An unsettled capture's note on what kept changing; none otherwise.
-// `locale` as DecimalText takes it.
+// `locale` as Formats takes it.
 std::optional<std::string> changedRegion(const CellState& state, const std::string& locale = {});
 }  // namespace InspectorNotes
 

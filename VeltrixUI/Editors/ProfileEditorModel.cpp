@@ -1,11 +1,11 @@
 #include "VeltrixUI/Editors/ProfileEditorModel.h"
 
 #include "VeltrixKit/Records/ClockNote.h"
-#include "VeltrixUI/Editors/DateText.h"
 #include "VeltrixUI/ProjectStore/FilesStore.h"
 #include "VeltrixUI/ProjectStore/RunsStore.h"
 #include "VeltrixUI/ProjectStore/StoreEvents.h"
 #include "VeltrixUI/Support/DesktopSeams.h"
+#include "VeltrixUI/Support/Formats.h"
 #include "VeltrixUI/Support/PlainProblem.h"
 
 #include <QUrl>
@@ -101,7 +101,7 @@ std::vector<ProjectBanner> ProfileEditorModel::clockBanners() const {
     banner.ink = PaletteColor::statusUnsettled;
     banner.title = QString::fromStdString("App clock turned off for " + note->bundleId);
     banner.detail = QString::fromStdString("It signed out on " + note->simulator + " with the clock set · " +
-                                           DateText::abbreviated(note->signedOutAt));
+                                           Formats::dateTime(note->signedOutAt));
     RunsStore* runs = &runs_;
     banner.actions.push_back(
         {"Try Clock Again", QStringLiteral("arrow.clockwise"), false, true, {}, [runs] { runs->tryClockAgain(); }});

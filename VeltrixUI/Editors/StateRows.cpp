@@ -1,16 +1,14 @@
 #include "VeltrixUI/Editors/StateRows.h"
 
-#include "VeltrixUI/Editors/DateText.h"
 #include "VeltrixUI/Editors/StatesModel.h"
 #include "VeltrixUI/ProjectStore/FilesStore.h"
 #include "VeltrixUI/ProjectStore/RunsStore.h"
+#include "VeltrixUI/Support/Formats.h"
 #include "VeltrixUI/Support/SimulatorClaims.h"
 
 namespace veltrix::ui {
 
-std::string StateRows::savedText(const CaptureStateMetadata& metadata) {
-    return DateText::abbreviated(metadata.createdAt);
-}
+std::string StateRows::savedText(const CaptureStateMetadata& metadata) { return Formats::dateTime(metadata.createdAt); }
 
 std::string StateRows::fromText(const CaptureStateMetadata& metadata) {
     return metadata.simulator + ", " + metadata.runtime;

@@ -3,8 +3,8 @@
 #include "VeltrixKit/Core/JsonCoding.h"
 #include "VeltrixKit/Core/NumberText.h"
 #include "VeltrixKit/Core/Overloaded.h"
-#include "VeltrixUI/Editors/DecimalText.h"
 #include "VeltrixUI/Editors/LaunchFieldText.h"
+#include "VeltrixUI/Support/Formats.h"
 
 namespace veltrix::ui::StepTexts {
 
@@ -83,7 +83,7 @@ std::string argument(const FlowStep& step) {
 
 std::string detailedArgument(const FlowStep& step, const std::string& locale) {
     const auto timed = [&](const ElementQuery& query) {
-        return argument(step) + separator + DecimalText::number(query.timeout, 1, locale) + " s";
+        return argument(step) + separator + Formats::number(query.timeout, 1, locale) + " s";
     };
     return std::visit(Overloaded{
                           [](const LaunchStep& launch) {

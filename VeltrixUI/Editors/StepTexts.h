@@ -20,7 +20,7 @@ std::string symbol(FlowStep::Kind kind);
 // The short argument: a query's summary, a URL, "1.0 s" ...
 std::string argument(const FlowStep& step);
 // The longer one: launch arguments and environment as their field texts, a
-// query's time-out, swipes other than ten. `locale` as DecimalText takes it.
+// query's time-out, swipes other than ten. `locale` as Formats takes it.
 std::string detailedArgument(const FlowStep& step, const std::string& locale = {});
 
 }  // namespace veltrix::ui::StepTexts

@@ -1,6 +1,6 @@
 #include "VeltrixUI/Exports/ReleaseReviewTexts.h"
 
-#include "VeltrixUI/Editors/DateText.h"
+#include "VeltrixUI/Support/Formats.h"
 
 namespace veltrix::ui::ReleaseReviewTexts {
 
@@ -16,8 +16,7 @@ std::string changeLabel(ReleaseComparison::Change change) {
 }
 
 std::string referenceTitle(const ReleaseReference& reference, const std::string& locale) {
-    return reference.name + " \u00B7 " + reference.set + " \u00B7 " +
-           DateText::abbreviated(reference.createdAt, locale);
+    return reference.name + " \u00B7 " + reference.set + " \u00B7 " + Formats::dateTime(reference.createdAt, locale);
 }
 
 std::optional<std::string> versionLine(const std::optional<CellRecord::App>& app) {

@@ -1,5 +1,6 @@
 #include "VeltrixUI/Inspector/FrameSettingRows.h"
 
+#include "VeltrixKit/Core/UserLocale.h"
 #include "VeltrixKit/Render/Templates/StyleFields.h"
 #include "VeltrixUI/Inspector/InheritedFrom.h"
 #include "VeltrixUI/Support/HexColors.h"
@@ -631,7 +632,7 @@ QString FrameSettings::jsonNumber(double value) {
     double rounded = std::round(value / 0.0001) * 0.0001;
     rounded = std::round(rounded * 1e6) / 1e6;
     if (rounded == 0) rounded = 0;  // no "-0"
-    QLocale locale;
+    QLocale locale = userLocale();
     locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
     return locale.toString(rounded, 'f', QLocale::FloatingPointShortest);
 }

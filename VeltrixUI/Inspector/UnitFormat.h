@@ -4,6 +4,8 @@
 // uses the format's own locale; parsing forgives spaces, direction marks,
 // the unit's sign and the user's choice of decimal separator.
 
+#include "VeltrixKit/Core/UserLocale.h"
+
 #include <QJsonObject>
 #include <QLocale>
 #include <QString>
@@ -38,7 +40,7 @@ public:
     int digits = 0;  // the most fraction digits shown; fewer than 0 counts as 0
     QLocale locale;
 
-    UnitFormat(Unit unit, int digits, QLocale locale = QLocale()) : unit(unit), digits(digits), locale(locale) {}
+    UnitFormat(Unit unit, int digits, QLocale locale = userLocale()) : unit(unit), digits(digits), locale(locale) {}
 
     // Two digits and one, in the user's locale when first asked for.
     static const UnitFormat& times();

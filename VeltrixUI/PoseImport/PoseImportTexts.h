@@ -2,6 +2,7 @@
 // Every sentence of the Import Poses sheet, its rows, its corner check and
 // the two alerts, and how corner numbers are written and read.
 
+#include "VeltrixKit/Core/UserLocale.h"
 #include "VeltrixKit/Render/Import/PoseImporter.h"
 #include "VeltrixKit/Render/Poses/PoseLibrary.h"
 #include "VeltrixUI/PoseImport/PoseImportFlow.h"
@@ -50,8 +51,8 @@ std::string checkLabel(bool confident);
 std::string cornerLabel(std::size_t corner);
 
 // At most two fraction digits, no grouping; "1179", "120.46" or "120,46".
-QString corner(double value, const QLocale& locale = QLocale());
+QString corner(double value, const QLocale& locale = userLocale());
 // A finite number in that locale's format, else none.
-std::optional<double> readCorner(const QString& text, const QLocale& locale = QLocale());
+std::optional<double> readCorner(const QString& text, const QLocale& locale = userLocale());
 
 }  // namespace veltrix::ui::PoseImportTexts

@@ -33,9 +33,15 @@ Outline outline(const RecordedTarget& target, double scale, QSizeF bounds) {
     const QRectF frame = target.element.frame.value_or(QRectF());
     const QRectF scaled(frame.x() * scale, frame.y() * scale, frame.width() * scale, frame.height() * scale);
     const QRectF box = scaled.intersected(QRectF(QPointF(0, 0), bounds));
-    // Above the box when there is room, else below it: never over the element itself.
+    // Above the box when there is room below the mirrored status bar (its
+    // clock stays readable), else below it: never over the element itself.
     const double x = std::max(0.0, std::min(bounds.width() - 220, box.left()));
-    const double y = box.top() > 28 ? box.top() - 26 : box.bottom() + 4;
+    const double statusBar = scale > 0 ? StatusBarCheck::stripHeight(int(std::lround(bounds.width() / scale)),
+                                                                     int(std::lround(bounds.height() / scale))) *
+                                             scale
+                                       : 0;
+    const double above = box.top() - 26;
+    const double y = box.top() > 28 && above >= statusBar ? above : box.bottom() + 4;
     return {box,
             {x, y},
             bounds.width() - 12,

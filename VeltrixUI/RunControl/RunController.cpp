@@ -7,6 +7,7 @@
 #include "VeltrixUI/Support/DevelopmentHooks.h"
 #include "VeltrixUI/Support/EngineRuns.h"
 #include "VeltrixUI/Support/Observed.h"
+#include "VeltrixUI/Support/PlainProblem.h"
 #include "VeltrixUI/Support/SimulatorClaims.h"
 #include "VeltrixUI/Support/UserDefaults.h"
 #include "VeltrixUI/Values/Variant.h"
@@ -66,6 +67,11 @@ CellBox& RunController::box(const std::string& cellID) {
         if (made != telling_) liveCountsValid_ = false;
     });
     return *found;
+}
+
+std::string RunController::runErrorDetails() const {
+    const auto& [sentence, details] = live_.failedDetails;
+    return live_.runError && *live_.runError == sentence ? details : std::string();
 }
 
 std::optional<std::string> RunController::runErrorAlone() const {
@@ -245,6 +251,10 @@ void RunController::engineReturned(std::exception_ptr error) {
             task_->inbox->append(Update::log("Cancelled.", clock()));
         } catch (const std::filesystem::filesystem_error& failure) {
             task_->inbox->append(Update::failed(fileErrorSentence(failure), clock()));
+        } catch (const std::system_error& failure) {
+            // A lock or record file the system refused: said in words, its path kept for the details.
+            FailedSave said = failedRunFile(failure, outputRoot_.value_or(std::filesystem::path()));
+            task_->inbox->append(Update::failed(std::move(said.sentence), clock(), std::move(said.details)));
         } catch (const std::exception& failure) {
             task_->inbox->append(Update::failed(failure.what(), clock()));
         } catch (...) {

@@ -177,6 +177,8 @@ public:
     const std::optional<std::string>& currentDevice() const { return live_.currentDevice; }
     const RunLog& runLog() const { return runLog_; }
     const std::optional<std::string>& runError() const { return live_.runError; }
+    // What the error's sentence leaves out (a file, the system's words); empty when nothing.
+    std::string runErrorDetails() const;
     RunProblem runProblem() const { return live_.runProblem; }
     // The title alone for unreadable results, else the error.
     std::optional<std::string> runErrorAlone() const;
@@ -247,6 +249,8 @@ private:
         std::optional<std::string> currentActivity{};
         std::optional<std::string> currentDevice{};
         std::optional<std::string> runError{};
+        // The failure's sentence and its details; they belong to runError while it is that sentence.
+        std::pair<std::string, std::string> failedDetails{};
         RunProblem runProblem = RunProblem::stoppedEarly;
         int recordsRevision = 0;
         std::optional<RunEnding> ending{};

@@ -250,6 +250,7 @@ void RunController::applyOne(Update& update, Batch& batch) {
         if (runLog_.add(log->line, log->at)) batch.logTouched = true;
     } else if (auto* failed = std::get_if<Update::Failed>(&update.value)) {
         live_.runError = failed->text;
+        live_.failedDetails = {failed->text, std::move(failed->details)};
         runLog_.problem(std::move(failed->text), failed->at);
         batch.logTouched = true;
         live_.runProblem = live_.currentCell ? RunProblem::stoppedEarly : RunProblem::didNotStart;

@@ -1,9 +1,9 @@
 #include "VeltrixUI/RunControl/RunEnding.h"
 
 #include "VeltrixKit/Core/Text.h"
+#include "VeltrixUI/Support/Formats.h"
 #include "VeltrixUI/Values/Variant.h"
 
-#include "VeltrixKit/Core/UserLocale.h"
 #include "VeltrixKit/Project/CaptureMatrix.h"
 
 #include <unordered_set>
@@ -100,9 +100,7 @@ RunPillSummary::RunPillSummary(const RunPhase& phase, const CaptureCounts& count
             } else {
                 text = std::to_string(T) + " captured";
                 if (lastCapture) {
-                    const QLocale locale = userLocale();
-                    text += fragmentSeparator +
-                            locale.toString(lastCapture->toLocalTime().time(), QLocale::ShortFormat).toStdString();
+                    text += fragmentSeparator + Formats::time(*lastCapture);
                 }
             }
         } else if (C < 1) {

@@ -31,6 +31,8 @@ struct RunUpdate {
     struct Failed {
         std::string text;
         QDateTime at;
+        // The file and the system's own words that the sentence leaves out.
+        std::string details{};
     };
     std::variant<Event, Log, Failed> value;
     // Set by the inbox: the update appended `BasicRunInbox::lead` places
@@ -40,7 +42,9 @@ struct RunUpdate {
 
     static RunUpdate event(RunEvent event, QDateTime at) { return {Event{std::move(event), std::move(at)}}; }
     static RunUpdate log(std::string line, QDateTime at) { return {Log{std::move(line), std::move(at)}}; }
-    static RunUpdate failed(std::string text, QDateTime at) { return {Failed{std::move(text), std::move(at)}}; }
+    static RunUpdate failed(std::string text, QDateTime at, std::string details = {}) {
+        return {Failed{std::move(text), std::move(at), std::move(details)}};
+    }
 };
 
 using RunUpdates = std::list<RunUpdate>;

@@ -280,6 +280,16 @@ FailedSave failedSave(const std::string& what, const std::exception& error, cons
             file ? fileErrorSentence(*file) : std::string(error.what())};
 }
 
+FailedSave failedRunFile(const std::system_error& error, const std::filesystem::path& folder) {
+    std::string fallback = error.code().message();
+    if (!fallback.empty()) fallback[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(fallback[0])));
+    const bool system =
+        error.code().category() == std::generic_category() || error.code().category() == std::system_category();
+    return {"The run couldn't use the capture folder. " +
+                (system ? writeReason(error.code().value(), folder, "the capture folder", fallback) : fallback + "."),
+            error.what()};
+}
+
 std::vector<std::string> PlainProblem::ofSet(const std::vector<Problem>& problems, const std::string& set,
                                              std::string_view field) {
     std::vector<std::string> lines;

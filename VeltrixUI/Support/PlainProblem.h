@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 namespace veltrix::ui {
@@ -70,5 +71,8 @@ struct FailedSave {
 };
 // `what` is the subject of the sentence ("The project"); `folder` is where it was written.
 FailedSave failedSave(const std::string& what, const std::exception& error, const std::filesystem::path& folder);
+// A run's file in the capture folder `folder` (a lock, a record) that the
+// system refused: the reason in words, the file and the system's words as details.
+FailedSave failedRunFile(const std::system_error& error, const std::filesystem::path& folder);
 
 }  // namespace veltrix::ui

@@ -31,6 +31,8 @@ struct ProjectBanner {
     PaletteColor ink = PaletteColor::statusRunning;
     QString title{};
     std::optional<QString> detail{};
+    // Behind Show Details…: the files and the system's own words the detail leaves out.
+    std::optional<QString> details{};
     // None: the ink at 12 % opacity.
     std::optional<PaletteColor> tint{};
     // Only when set does the row carry a close button.

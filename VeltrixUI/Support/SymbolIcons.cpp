@@ -19,7 +19,8 @@ const std::map<QString, QString>& table() {
         {"gearshape", "emblems/emblem-system-symbolic.svg"},
         {"square.grid.3x3.square", "actions/view-app-grid-symbolic.svg"},
         {"hammer", "categories/applications-engineering-symbolic.svg"},
-        {"arrow.down.circle", "status/software-update-available-symbolic.svg"},
+        // The theme's software-update badge is drawn as a cog, like "gearshape".
+        {"arrow.down.circle", "places/folder-download-symbolic.svg"},
         {"checkmark.circle", "emblems/emblem-ok-symbolic.svg"},
         {"checkmark.circle.fill", "emblems/emblem-ok-symbolic.svg"},
         {"xmark.circle", "status/dialog-error-symbolic.svg"},
@@ -105,6 +106,8 @@ const std::map<QString, QString>& table() {
         // The Compare Release sheet's empty states and review line.
         {"photo.on.rectangle", "actions/insert-image-symbolic.svg"},
         {"circle", "ui/radio-symbolic.svg"},
+        // The Add Step menu's arrow.
+        {"chevron.down", "ui/pan-down-symbolic.svg"},
     };
     return symbols;
 }

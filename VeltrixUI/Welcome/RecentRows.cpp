@@ -1,6 +1,7 @@
 #include "VeltrixUI/Welcome/RecentRows.h"
 
 #include "VeltrixKit/Project/ProjectBundle.h"
+#include "VeltrixUI/Support/Formats.h"
 #include "VeltrixUI/Support/Observed.h"
 
 #include <QDir>
@@ -124,10 +125,10 @@ Passed passed(const QDateTime& from, const QDateTime& to) {
 }
 
 // Making a formatter loads the locale's data, which costs more than a row
-// does: one per locale and thread, kept. Empty: the process's locale.
+// does: one per locale and thread, kept. Empty: the user's format locale.
 const icu::RelativeDateTimeFormatter* formatterFor(const std::string& locale) {
     thread_local std::map<std::string, std::unique_ptr<icu::RelativeDateTimeFormatter>> made;
-    const std::string name = locale.empty() ? icu::Locale::getDefault().getName() : locale;
+    const std::string name = locale.empty() ? Formats::localeName() : locale;
     auto found = made.find(name);
     if (found == made.end()) {
         UErrorCode status = U_ZERO_ERROR;

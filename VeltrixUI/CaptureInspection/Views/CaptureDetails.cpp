@@ -9,8 +9,8 @@
 #include "VeltrixUI/Shell/WindowState.h"
 #include "VeltrixUI/Support/DesktopSeams.h"
 #include "VeltrixUI/Support/Palette.h"
-#include "VeltrixUI/Support/SymbolIcons.h"
 #include "VeltrixUI/Support/Views/ElidedLabel.h"
+#include "VeltrixUI/Support/Views/SymbolButton.h"
 #include "VeltrixUI/Support/Views/TextStyles.h"
 
 #include <QGridLayout>
@@ -144,7 +144,7 @@ CaptureFooter::CaptureFooter(CaptureShowing& captures, Cell cell, QWidget* paren
     const auto button = [](const QString& name, const QString& title, const QString& symbol) {
         auto* made = new QPushButton(title);
         made->setObjectName(name);
-        made->setIcon(SymbolIcons::icon(symbol, made->palette().color(QPalette::ButtonText)));
+        SymbolButton::set(*made, symbol, made->palette().color(QPalette::ButtonText));
         made->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         return made;
     };

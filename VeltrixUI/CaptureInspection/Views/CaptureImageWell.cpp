@@ -73,6 +73,7 @@ WellPicture::WellPicture(QWidget* parent) : QWidget(parent) {
 void WellPicture::setPicture(QImage image, std::optional<UnitRect> changed, bool compact) {
     const bool resized = image.size() != image_.size() || compact != compact_;
     image_ = std::move(image);
+    shown_ = QImage();
     changed_ = changed;
     compact_ = compact;
     setSizePolicy(compact ? QSizePolicy::Fixed : QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -107,9 +108,17 @@ void WellPicture::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const QRectF shown = pictureRect();
     const QPainterPath corners = ImageWell::corners(shown, ImageWell::cornerFraction(ImageWell::aspect(image_)));
+    // A screenshot many times the size it is shown at: scaled with area
+    // averaging once, since a sampled draw leaves its fine lines jagged.
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = (shown.size() * ratio).toSize();
+    if (shown_.size() != pixels) {
+        shown_ = image_.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        shown_.setDevicePixelRatio(ratio);
+    }
     painter.save();
     painter.setClipPath(corners);
-    painter.drawImage(shown, image_);
+    painter.drawImage(shown.topLeft(), shown_);
     painter.restore();
     painter.setPen(QPen(color(PaletteColor::tileEdge), 1));
     painter.drawPath(corners);

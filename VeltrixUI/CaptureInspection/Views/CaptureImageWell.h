@@ -48,6 +48,8 @@ protected:
 
 private:
     QImage image_;
+    // The picture scaled to the pixels it is drawn at, made again when they change.
+    QImage shown_;
     std::optional<UnitRect> changed_;
     bool compact_ = false;
     // A single click waits out the double-click interval.

@@ -21,6 +21,7 @@
 #include "VeltrixUI/Support/SymbolIcons.h"
 #include "VeltrixUI/Support/Views/ElidedLabel.h"
 #include "VeltrixUI/Support/Views/Spinner.h"
+#include "VeltrixUI/Support/Views/SymbolButton.h"
 #include "VeltrixUI/Support/Views/TextStyles.h"
 
 #include <QHBoxLayout>
@@ -47,7 +48,7 @@ ReportActionButton::ReportActionButton(WindowState& state, CaptureShowing& captu
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     const QColor ink = prominent ? palette().color(QPalette::HighlightedText) : palette().color(QPalette::ButtonText);
     if (const auto symbol = ReportButton::symbol(action_))
-        setIcon(SymbolIcons::icon(QString::fromStdString(*symbol), ink));
+        SymbolButton::set(*this, QString::fromStdString(*symbol), ink);
     if (prominent) {
         const QColor accent = palette().color(QPalette::Highlight);
         setStyleSheet(

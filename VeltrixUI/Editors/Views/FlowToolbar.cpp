@@ -14,6 +14,8 @@
 
 #include <QHBoxLayout>
 #include <QMenu>
+#include <QStyleOptionToolButton>
+#include <QStylePainter>
 
 #include <optional>
 #include <utility>
@@ -62,6 +64,44 @@ AddStepMenu::AddStepMenu(FlowEditorModel& model, QWidget* parent) : QToolButton(
                     [this, step = added->second] { model_->add(step); });
     }
     setMenu(kinds);
+}
+
+namespace {
+// The menu's arrow after the title, centred on it: the style sets it small in
+// the corner, where it stands apart beside the window's subtitle.
+constexpr int arrowSide = 10;
+constexpr int arrowGap = 3;  // between the title and the arrow
+constexpr int padding = 4;   // inside the button, either side
+}  // namespace
+
+// The symbol, the title and the arrow, each at its own width.
+int AddStepMenu::labelWidth() const {
+    return padding + iconSize().width() + 4 + fontMetrics().horizontalAdvance(text()) + arrowGap;
+}
+
+QSize AddStepMenu::sizeHint() const {
+    const int frame = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this);
+    return {2 * frame + labelWidth() + arrowSide + padding, QToolButton::sizeHint().height()};
+}
+
+void AddStepMenu::paintEvent(QPaintEvent*) {
+    QStylePainter painter(this);
+    QStyleOptionToolButton option;
+    initStyleOption(&option);
+    option.features &= ~QStyleOptionToolButton::HasMenu;
+    QStyleOptionToolButton bevel = option;
+    bevel.text.clear();
+    bevel.icon = QIcon();
+    painter.drawComplexControl(QStyle::CC_ToolButton, bevel);
+    const int frame = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, this);
+    QStyleOptionToolButton label = option;
+    label.rect = QRect(frame, frame, labelWidth(), height() - 2 * frame);
+    painter.drawControl(QStyle::CE_ToolButtonLabel, label);
+    const QRect arrow(label.rect.right() + 1, (height() - arrowSide) / 2, arrowSide, arrowSide);
+    SymbolIcons::icon("chevron.down",
+                      palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText),
+                      arrowSide)
+        .paint(&painter, arrow);
 }
 
 FlowToolbar::FlowToolbar(FlowEditorModel& model, RunRequests& runs, QWidget* parent)

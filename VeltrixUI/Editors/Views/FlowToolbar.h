@@ -21,8 +21,13 @@ class AddStepMenu : public QToolButton {
 public:
     explicit AddStepMenu(FlowEditorModel& model, QWidget* parent = nullptr);
     void setModel(FlowEditorModel& model) { model_ = &model; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 
 private:
+    int labelWidth() const;
     FlowEditorModel* model_;
 };
 

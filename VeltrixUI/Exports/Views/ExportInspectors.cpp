@@ -48,6 +48,8 @@ QWidget* labelled(const QString& label, const std::string& value, const QString&
 QPushButton* finderButton(const std::string& path, const QString& objectName) {
     auto* button = new QPushButton("Show in Finder");
     button->setObjectName(objectName);
+    // At its own width at the leading edge, as a form's button stands.
+    button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     const QString shown = QString::fromStdString(path);
     QObject::connect(button, &QPushButton::clicked, button, [shown] { Desktop::shared().reveal(shown); });
     return button;
@@ -77,6 +79,8 @@ void fillExportFolder(InspectorForm& form, const WindowState& state, const Expor
     path->setText(QString::fromStdString(rows.folder));
     path->setTextInteractionFlags(Qt::TextSelectableByMouse);
     path->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    // At the trailing edge, as every value of the form is.
+    path->setAlignment(Qt::AlignRight | Qt::AlignTop);
     folder->addWidget(labelled("Folder", path, "exportFolderPath"));
     folder->addWidget(labelled("Layout", rows.layout, "exportLayout"));
     if (rows.revealsFolder) folder->addWidget(finderButton(rows.folder, "showFolderInFinder"));

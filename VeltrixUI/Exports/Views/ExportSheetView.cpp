@@ -271,8 +271,10 @@ void ExportSheetView::build() {
     form->addWidget(checks_);
 
     auto* buttons = new QHBoxLayout;
-    // The note gives way to the buttons: it is cut in the middle, the whole of it in its tooltip.
-    note_ = new ElidedLabel(Qt::ElideMiddle);
+    // The note gives way to the buttons: two lines, cut at the end only when
+    // they do not hold it, the whole of it in its tooltip.
+    note_ = new ElidedLabel(Qt::ElideRight);
+    note_->setMaximumLines(2);
     note_->setFont(TextStyles::caption());
     note_->setSecondary();
     note_->setObjectName("exportLayoutNote");

@@ -6,7 +6,7 @@
 #include "VeltrixUI/RunControl/RunController.h"
 #include "VeltrixUI/Shell/WindowState.h"
 #include "VeltrixUI/Support/Palette.h"
-#include "VeltrixUI/Support/SymbolIcons.h"
+#include "VeltrixUI/Support/Views/SymbolButton.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -25,7 +25,7 @@ QLabel* line(const QString& objectName) {
 QPushButton* button(const QString& objectName, const QString& title, const QString& symbol) {
     auto* button = new QPushButton(title);
     button->setObjectName(objectName);
-    button->setIcon(SymbolIcons::icon(symbol, button->palette().color(QPalette::ButtonText)));
+    SymbolButton::set(*button, symbol, button->palette().color(QPalette::ButtonText));
     return button;
 }
 void show(QLabel* label, const std::optional<std::string>& text, PaletteColor ink) {

@@ -3,6 +3,7 @@
 #include "VeltrixUI/Inspector/Views/AccessibleValue.h"
 #include "VeltrixUI/Support/Palette.h"
 #include "VeltrixUI/Support/SymbolIcons.h"
+#include "VeltrixUI/Support/Views/ElidedLabel.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -83,7 +84,9 @@ SettingRow::SettingRow(const QString& title, bool isSet, const QString& help, bo
     dot_ = new setting_row_detail::AccentDot;
     dot_->setObjectName("settingRowDot");
     labelLayout->addWidget(dot_, 0, Qt::AlignVCenter);
-    titleLabel_ = new QLabel(title);
+    // Cut at its end in the few widths where a set row's dot leaves it short.
+    titleLabel_ = new ElidedLabel(Qt::ElideRight);
+    titleLabel_->setText(title);
     titleLabel_->setObjectName("settingRowTitle");
     titleLabel_->setTextFormat(Qt::PlainText);
     labelLayout->addWidget(titleLabel_, 0, Qt::AlignVCenter);
@@ -185,6 +188,10 @@ void SettingRow::hover(Area part, bool inside) {
 
 void SettingRow::refresh() {
     dot_->setVisible(state_.showsDot());
+    // The label asks the room of its title alone, set or not, so the control
+    // beside it is offered one width (a choice stays segmented or a menu
+    // either way); a set row's dot takes its room from the title.
+    labelRegion_->setMinimumWidth(titleLabel_->sizeHint().width());
     QPalette titlePalette = titleLabel_->palette();
     titlePalette.setColor(QPalette::WindowText, state_.titleIsPrimary() ? palette().color(QPalette::WindowText)
                                                                         : color(PaletteColor::secondary));

@@ -63,6 +63,9 @@ ProjectToolBar::ProjectToolBar(WindowState& state, CaptureShowing& captures, Run
     setMovable(false);
     setFloatable(false);
     setToolButtonStyle(Qt::ToolButtonIconOnly);
+    // The symbols' own size: a larger one is drawn from their 2x pixels at
+    // twice the scale, so they grow there and touch the buttons' frames.
+    setIconSize(QSize(16, 16));
     setContextMenuPolicy(Qt::PreventContextMenu);
     refresh();
 }

@@ -4,6 +4,7 @@
 #include "VeltrixUI/Support/SymbolIcons.h"
 #include "VeltrixUI/Support/Views/ElidedLabel.h"
 #include "VeltrixUI/Support/Views/ProminentButton.h"
+#include "VeltrixUI/Support/Views/SymbolButton.h"
 #include "VeltrixUI/Support/Views/TextStyles.h"
 
 #include <QEvent>
@@ -95,7 +96,7 @@ QPushButton* largeButton(const QString& title, const QString& symbol, const QStr
     auto* button = new QPushButton(title, parent);
     button->setObjectName(name);
     if (prominent) ProminentButton::apply(*button);
-    button->setIcon(SymbolIcons::icon(symbol, button->palette().color(QPalette::ButtonText), 16));
+    SymbolButton::set(*button, symbol, button->palette().color(QPalette::ButtonText));
     button->setMinimumHeight(30);
     return button;
 }

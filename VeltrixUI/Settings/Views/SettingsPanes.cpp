@@ -1,5 +1,6 @@
 #include "VeltrixUI/Settings/Views/SettingsPanes.h"
 
+#include "VeltrixKit/Core/UserLocale.h"
 #include "VeltrixKit/Simulator/SetupChecker.h"
 #include "VeltrixPlatform/ProductEvents.h"
 #include "VeltrixPlatform/UsageSharing.h"
@@ -388,7 +389,7 @@ void ToolsPane::follow() {
     QString size = "Checking…";
     if (const auto bytes = model_->cacheBytes()) {
         size = *bytes == 0 ? QString("Not built yet")
-                           : QLocale().formattedDataSize(*bytes, 1, QLocale::DataSizeSIFormat) + " in " +
+                           : userLocale().formattedDataSize(*bytes, 1, QLocale::DataSizeSIFormat) + " in " +
                                  tilde(QString::fromStdString(model_->cache().string()));
     }
     QWidget* detail = secondaryLabel("Built with your Xcode on first use · " + size);

@@ -8,6 +8,7 @@
 #include "VeltrixUI/Support/UserDefaults.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QShortcut>
 #include <QTabBar>
 #include <QTabWidget>
@@ -19,6 +20,7 @@ SettingsWindow::SettingsWindow(UserDefaults& defaults, std::string usageSuite, s
                                QWidget* parent)
     : QWidget(parent, Qt::Window), defaults_(defaults), tabs_(new QTabWidget) {
     setObjectName("settingsWindow");
+    setWindowTitle("Settings");
     tabs_->setDocumentMode(true);
     const QColor ink = palette().color(QPalette::WindowText);
     tabs_->addTab(new GeneralPane(defaults, usageSuite), SymbolIcons::icon("gearshape", ink), "General");
@@ -42,6 +44,15 @@ SettingsWindow::SettingsWindow(UserDefaults& defaults, std::string usageSuite, s
     });
 }
 
+void SettingsWindow::keyPressEvent(QKeyEvent* event) {
+    // What a control inside does not take (a list's popup takes its own).
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
 bool SettingsWindow::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::LayoutRequest && watched == tabs_->currentWidget()) fit();
     return QWidget::eventFilter(watched, event);
@@ -53,7 +64,6 @@ void SettingsWindow::select(int index) {
     for (int i = 0; i < tabs_->count(); ++i)
         tabs_->widget(i)->setSizePolicy(QSizePolicy::Preferred,
                                         i == index ? QSizePolicy::Preferred : QSizePolicy::Ignored);
-    setWindowTitle(tabs_->tabText(index));
     fit();
 }
 

@@ -17,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMainWindow>
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
@@ -430,6 +431,11 @@ void CaptureSetupGuide::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Escape:
         if (continuing_) {
             continuing_->finish();
+            return;
+        }
+        // The guide's own window closes, as a dialog does.
+        if (auto* own = qobject_cast<QMainWindow*>(window()); own && own->centralWidget() == this) {
+            own->close();
             return;
         }
         break;

@@ -8,6 +8,7 @@
 #include "VeltrixUI/Support/SymbolIcons.h"
 #include "VeltrixUI/Support/Views/Divider.h"
 #include "VeltrixUI/Support/Views/Spinner.h"
+#include "VeltrixUI/Support/Views/SymbolButton.h"
 #include "VeltrixUI/Support/Views/TextStyles.h"
 
 #include <QFileDialog>
@@ -292,7 +293,7 @@ void SetupSheet::build() {
     runAnyway_->setObjectName("setupRunAnyway");
     checkAgain_ = new QPushButton("Check Again");
     checkAgain_->setObjectName("setupCheckAgain");
-    checkAgain_->setIcon(SymbolIcons::icon("arrow.clockwise", palette().color(QPalette::ButtonText)));
+    SymbolButton::set(*checkAgain_, "arrow.clockwise", palette().color(QPalette::ButtonText));
     checkAgain_->setDefault(true);
     for (QPushButton* button : {cancel_, runAnyway_, checkAgain_}) footer->addWidget(button);
     column->addLayout(footer);

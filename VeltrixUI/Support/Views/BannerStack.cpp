@@ -1,11 +1,14 @@
 #include "VeltrixUI/Support/Views/BannerStack.h"
 
+#include "VeltrixUI/Support/AlertContent.h"
 #include "VeltrixUI/Support/ReduceMotion.h"
 #include "VeltrixUI/Support/SymbolIcons.h"
 #include "VeltrixUI/Support/Tips.h"
+#include "VeltrixUI/Support/Views/AlertBox.h"
 #include "VeltrixUI/Support/Views/ArrowBubble.h"
 #include "VeltrixUI/Support/Views/ElidedLabel.h"
 #include "VeltrixUI/Support/Views/ProminentButton.h"
+#include "VeltrixUI/Support/Views/SymbolButton.h"
 #include "VeltrixUI/Support/Views/WrappedLabel.h"
 
 #include <QEvent>
@@ -171,6 +174,7 @@ private:
         QStringList titles;
         for (const BannerAction& action : banner_.actions)
             titles << action.title + '\n' + action.symbol.value_or("") + (action.prominent ? "\n!" : "");
+        showDetailsButton();
         if (titles != buttonTitles_) {
             for (QPushButton* button : buttons_) {
                 button->hide();
@@ -182,7 +186,7 @@ private:
                 auto* button = new QPushButton(action.title);
                 if (action.prominent) ProminentButton::apply(*button);
                 if (action.symbol)
-                    button->setIcon(SymbolIcons::icon(*action.symbol, button->palette().color(QPalette::ButtonText)));
+                    SymbolButton::set(*button, *action.symbol, button->palette().color(QPalette::ButtonText));
                 button->setObjectName("bannerAction");
                 button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
                 if (action.tip) new TipOnShow(*action.tip, button);
@@ -202,7 +206,25 @@ private:
         }
     }
 
+    // The details sit behind a button of their own, as an alert's do.
+    void showDetailsButton() {
+        if (banner_.details && !details_) {
+            details_ = new QPushButton("Show Details\u2026");
+            details_->setObjectName("bannerShowDetails");
+            details_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+            connect(details_, &QPushButton::clicked, this, [this] {
+                if (!banner_.details) return;
+                const AlertContent content =
+                    AlertContent::notice(banner_.title.toStdString(), banner_.detail.value_or(QString()).toStdString());
+                AlertBox::open(window(), content, "bannerDetailsAlert", *banner_.details);
+            });
+            actions_->insertWidget(0, details_);
+        }
+        if (details_) details_->setVisible(banner_.details.has_value());
+    }
+
     ProjectBanner banner_;
+    QPushButton* details_ = nullptr;
     QLabel* icon_;
     ElidedLabel* title_;
     ElidedLabel* detail_;

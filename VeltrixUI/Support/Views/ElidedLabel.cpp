@@ -4,6 +4,7 @@
 #include "VeltrixUI/Support/Views/TextStyles.h"
 
 #include <QPainter>
+#include <QTextDocument>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -56,12 +57,29 @@ QSize ElidedLabel::sizeHint() const {
 
 namespace {
 
-// The text in lines of `width`: between words where it can, inside a word
-// only where the word alone is wider than the line. Each line is the range
-// of the text it takes, its trailing spaces left out.
+// The text in lines of `width`: between words, or after a path's slashes,
+// where it can, inside a word only where the word alone is wider than the
+// line. Each line is the range of the text it takes, its trailing spaces
+// left out.
 QList<std::pair<int, int>> wrapped(const QString& text, const QFont& font, int width) {
-    QString laid = text;
-    laid.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    // A zero-width space after each slash lets a path break between its
+    // folders, and in a text with slashes a word joiner keeps a hyphenated
+    // name whole; `origin` maps the laid-out text back to the text.
+    const bool slashes = text.contains(QLatin1Char('/'));
+    QString laid;
+    QList<int> origin;
+    laid.reserve(text.size());
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        laid += c == QLatin1Char('\n') ? QChar(QChar::LineSeparator) : c;
+        origin << i;
+        const bool joins = slashes && c == QLatin1Char('-');
+        if ((c == QLatin1Char('/') || joins) && i + 1 < text.size()) {
+            laid += QChar(joins ? 0x2060 : 0x200B);
+            origin << i + 1;
+        }
+    }
+    origin << text.size();
     QTextLayout layout(laid, font);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -70,9 +88,10 @@ QList<std::pair<int, int>> wrapped(const QString& text, const QFont& font, int w
     layout.beginLayout();
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
         line.setLineWidth(std::max(width, 1));
-        int length = line.textLength();
-        while (length > 0 && laid.at(line.textStart() + length - 1).isSpace()) --length;
-        lines.append({line.textStart(), length});
+        const int start = origin.at(line.textStart());
+        int length = origin.at(line.textStart() + line.textLength()) - start;
+        while (length > 0 && text.at(start + length - 1).isSpace()) --length;
+        lines.append({start, length});
     }
     layout.endLayout();
     return lines;
@@ -145,6 +164,14 @@ void ElidedLabel::showSelectable() {
     shown_->setForegroundRole(foregroundRole());
     shown_->setAlignment(alignment());
     if (const QString lines = shownText(); shown_->text() != lines) shown_->setText(lines);
+    // A value set in a form reads in the form's direction: a right-to-left
+    // name stays at the leading edge, as its label does.
+    for (QTextDocument* document : shown_->findChildren<QTextDocument*>()) {
+        QTextOption option = document->defaultTextOption();
+        if (option.textDirection() == layoutDirection()) continue;
+        option.setTextDirection(layoutDirection());
+        document->setDefaultTextOption(option);
+    }
 }
 
 void ElidedLabel::resizeEvent(QResizeEvent* event) {

@@ -14,7 +14,7 @@ struct DefaultLocale {
     ~DefaultLocale() { QLocale::setDefault(saved); }
 };
 
-TEST(UserLocale, ListsInTheLocaleAndTheCLocaleAsUSEnglish) {
+TEST(UserLocale, ListsInEnglishOfTheRegionAndTheCLocaleAsUSEnglish) {
     const DefaultLocale restore;
     struct Case {
         QLocale locale;
@@ -27,8 +27,8 @@ TEST(UserLocale, ListsInTheLocaleAndTheCLocaleAsUSEnglish) {
         {QLocale::c(), {"light"}, "light"},
         {QLocale::c(), {"light", "dark"}, "light and dark"},
         {QLocale::c(), {"a", "b", "c"}, "a, b, and c"},
-        {german, {"a", "b"}, "a und b"},
-        {german, {"a", "b", "c"}, "a, b und c"},
+        {german, {"a", "b"}, "a and b"},
+        {german, {"a", "b", "c"}, "a, b and c"},
     };
     for (const Case& c : cases) {
         QLocale::setDefault(c.locale);

@@ -301,7 +301,20 @@ TEST_F(SetBannersTest, EachBannerSaysWhatStandsInTheWayWithTheOneActionThatHelps
     EXPECT_EQ(error->ink, PaletteColor::statusFailed);
     EXPECT_EQ(error->title, "Couldn't read the last results");
     EXPECT_EQ(error->detail, QString::fromStdString(*run().runError()));
+    EXPECT_FALSE(error->details);
     EXPECT_TRUE(error->actions.empty());
+
+    // A lock file the system refused: words in the banner, the path behind its details.
+    run().runEngine("a", {cell("more")}, *store->bundle(), {}, [](const RunController::Sink&) -> RunController::Engine {
+        return [](const Cancellation&) {
+            throw std::system_error(EROFS, std::generic_category(), "Could not open /c/.lumeno/run-a.lock");
+        };
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !run().isRunning(); }));
+    const std::optional<ProjectBanner> refused = find(banners(), "run-error");
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->detail, "The run couldn't use the capture folder. The disk can only be read.");
+    EXPECT_EQ(refused->details, "Could not open /c/.lumeno/run-a.lock: Read-only file system");
 }
 
 TEST_F(SetBannersTest, NoBannerWhatItNeedsIsMissing) {

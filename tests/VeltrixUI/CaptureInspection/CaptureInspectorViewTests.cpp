@@ -34,6 +34,8 @@
 #include <QPushButton>
 #include <QStyleHints>
 #include <QTest>
+#include <QTextDocument>
+#include <QToolButton>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
@@ -258,6 +260,24 @@ TEST_F(CaptureInspectorView, TheWellsSingleClickWaitsOutADoubleClickWhichOpensTh
                                 QGuiApplication::styleHints()->mouseDoubleClickInterval() * 4));
 }
 
+// The small picture of a stopped capture is averaged down, not sampled: a
+// screen of one-pixel stripes reads as an even grey, not as bars.
+TEST(WellPictureLook, APictureShownSmallIsSmoothed) {
+    QImage stripes(1320, 2868, QImage::Format_RGB32);
+    for (int x = 0; x < stripes.width(); ++x)
+        for (int y = 0; y < stripes.height(); ++y) stripes.setPixel(x, y, x % 2 ? 0xFFFFFFFF : 0xFF000000);
+    WellPicture picture;
+    picture.setPicture(stripes, std::nullopt, true);
+    picture.resize(picture.sizeHint());
+    const QImage drawn = picture.grab().toImage();
+    const QRect inside = picture.pictureRect().toRect().adjusted(8, 8, -8, -8);
+    ASSERT_FALSE(inside.isEmpty());
+    int uneven = 0;
+    for (int y = inside.top(); y <= inside.bottom(); y += 3)
+        for (int x = inside.left(); x <= inside.right(); ++x) uneven += std::abs(qGray(drawn.pixel(x, y)) - 128) > 40;
+    EXPECT_EQ(uneven, 0);
+}
+
 TEST_F(CaptureInspectorView, EditFlowOpensTheFlowAtItsFailingStep) {
     ElementQuery gardens;
     gardens.label = "Gardens";
@@ -346,6 +366,34 @@ TEST_F(CaptureInspectorView, LongTextsKeepToTheirLinesCutInTheMiddleAndCanBeSele
     state(CellState::Status::signedOut, signedOut);
     auto* secure = show().findChild<ElidedLabel*>("secureFieldLine");
     keeps(secure, 2, "(secure)", "the secure field's line");
+}
+
+// An Arabic desktop: the details read as English there, Western digits and
+// the Gregorian calendar, at the leading edge of their column.
+TEST_F(CaptureInspectorView, DetailsReadAsEnglishInTheUsersRegion) {
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::Arabic, QLocale::SaudiArabia));
+    CellRecord record;
+    record.status = CellRecord::Status::captured;
+    record.settle = SettleResult{true, 1.94, 4, std::nullopt};
+    state(CellState::Status::captured, record);
+    CaptureInspector& shown = show();
+    auto* disclosure = shown.details()->findChild<QToolButton*>();
+    ASSERT_TRUE(disclosure);
+    if (!disclosure->isChecked()) QTest::mouseClick(disclosure, Qt::LeftButton);
+    auto* captured = qobject_cast<ElidedLabel*>(shown.details()->value("Captured"));
+    auto* settle = qobject_cast<ElidedLabel*>(shown.details()->value("Settle"));
+    QLocale::setDefault(saved);
+    ASSERT_TRUE(captured && settle);
+    EXPECT_TRUE(settle->text().startsWith("1.9 s, 4 ")) << settle->text().toStdString();
+    const QString when = captured->text();
+    EXPECT_TRUE(when.contains("2023")) << when.toStdString();
+    for (const QChar c : when + settle->text()) EXPECT_FALSE(c.script() == QChar::Script_Arabic) << when.toStdString();
+    auto* seen = captured->findChild<QLabel*>("selectableText");
+    ASSERT_TRUE(seen);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return seen->text() == when; }));
+    for (const QTextDocument* document : seen->findChildren<QTextDocument*>())
+        EXPECT_EQ(document->defaultTextOption().textDirection(), shown.layoutDirection());
 }
 
 // The preflight card in its window: the keys stay on the card when a row

@@ -6,7 +6,7 @@
 #include "VeltrixKit/Records/OutOfDateReason.h"
 #include "VeltrixUI/RunControl/CellState.h"
 
-#include <unicode/locid.h>
+#include <QLocale>
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@ using Status = CellState::Status;
 class CaptureReportTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        saved = icu::Locale::getDefault();
+        saved = QLocale();
         setDefault("en_US");
         cell.setName = "app-store";
         cell.frame.name = "home";
@@ -27,15 +27,9 @@ protected:
         cell.locale = "en-US";
         cell.deviceKey = "iphone-6.9";
     }
-    void TearDown() override {
-        UErrorCode status = U_ZERO_ERROR;
-        icu::Locale::setDefault(saved, status);
-    }
-    // Sentences show numbers in the process's locale, which is ICU's default.
-    static void setDefault(const char* name) {
-        UErrorCode status = U_ZERO_ERROR;
-        icu::Locale::setDefault(icu::Locale(name), status);
-    }
+    void TearDown() override { QLocale::setDefault(saved); }
+    // Sentences show numbers in English of the default locale's region.
+    static void setDefault(const char* name) { QLocale::setDefault(QLocale(name)); }
 
     CellState state(Status status) {
         CellState state;
@@ -49,7 +43,7 @@ protected:
     }
     CaptureReport report(const CellState& state) const { return CaptureReport(cell, state, context); }
 
-    icu::Locale saved;
+    QLocale saved;
     Cell cell;
     CaptureReport::Context context{"iPhone 17 Pro Max", "Mossgate"};
 };

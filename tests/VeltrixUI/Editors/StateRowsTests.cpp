@@ -2,9 +2,9 @@
 // keeps their identity, the metadata texts, and the state inspector's
 // enabling rules.
 
-#include "VeltrixUI/Editors/DateText.h"
 #include "VeltrixUI/Editors/StateRows.h"
 #include "VeltrixUI/Editors/StatesTableModel.h"
+#include "VeltrixUI/Support/Formats.h"
 #include "VeltrixUI/Support/SimulatorClaims.h"
 #include "tests/VeltrixUI/Editors/StatesFixture.h"
 #include "tests/support/Fifo.h"
@@ -20,9 +20,9 @@ namespace {
 
 TEST(DateText, IsTheMediumDateAndShortTimeOfTheLocale) {
     const QTimeZone berlin("Europe/Berlin");
-    EXPECT_EQ(DateText::abbreviated(stateCreated, "en_US", QTimeZone::utc()), "Jan 13, 2026, 8:41\u202FAM");
-    EXPECT_EQ(DateText::abbreviated(stateCreated, "de_DE", berlin), "13.01.2026, 09:41");
-    EXPECT_EQ(DateText::abbreviated(QDateTime(), "en_US"), "");
+    EXPECT_EQ(Formats::dateTime(stateCreated, "en_US", QTimeZone::utc()), "Jan 13, 2026, 8:41\u202FAM");
+    EXPECT_EQ(Formats::dateTime(stateCreated, "de_DE", berlin), "13.01.2026, 09:41");
+    EXPECT_EQ(Formats::dateTime(QDateTime(), "en_US"), "");
 }
 
 TEST(StateRows, TheAppTextMarksAMissingVersionOrBuild) {
@@ -54,7 +54,7 @@ TEST_F(StateRowsTest, RowsComeInPlainOrderAndAStateNeverSavedOrNotARegularFileRe
     std::filesystem::create_directories(stateFolder("Alpha"));
     std::ofstream(stateFolder("Alpha") / "state.json") << "{ broken";
 
-    const std::string saved = DateText::abbreviated(stateCreated);
+    const std::string saved = Formats::dateTime(stateCreated);
     std::vector<StateRow> expected = {
         {"Alpha", "Not saved yet", "", ""},
         {"alpha", saved, "iPhone 16 Pro Max, iOS 18.2", "2.1 (77)"},

@@ -287,8 +287,8 @@ TEST_F(ExportSheetViewTest, TheChecksPanelShrinksWhenItsProblemsAreFixed) {
     EXPECT_LE(panel->height(), panel->layout()->totalHeightForWidth(panel->width()) + 1) << "no empty band";
 }
 
-// The layout note gives way to Cancel and Export: it ends before Cancel begins, cut
-// with its whole text in its tooltip when it does not fit.
+// The layout note gives way to Cancel and Export: it ends before Cancel begins,
+// on two lines where one does not hold it, its whole text in its tooltip.
 TEST_F(ExportSheetViewTest, TheLayoutNoteEndsBeforeTheButtons) {
     ExportSheetView* view = present(std::nullopt);
     for (ExportLayout layout : allExportLayouts) {
@@ -301,11 +301,19 @@ TEST_F(ExportSheetViewTest, TheLayoutNoteEndsBeforeTheButtons) {
         const QString whole = QString::fromStdString(ExportSheetModel::layoutNote(layout));
         SCOPED_TRACE(whole.toStdString());
         EXPECT_EQ(note->text(), whole);
+        // A font that one line of the note cannot hold, as the application's is for the longest note.
+        QFont larger = note->font();
+        while (QFontMetrics(larger).horizontalAdvance(whole) < note->width() * 1.3)
+            larger.setPointSizeF(larger.pointSizeF() + 0.5);
+        note->setFont(larger);
+        settle();
         EXPECT_LT(note->mapTo(view, QPoint(note->width(), 0)).x(), cancel->mapTo(view, QPoint(0, 0)).x());
-        EXPECT_LE(QFontMetrics(note->font()).horizontalAdvance(note->shownText()), note->width());
-        if (note->shownText() != whole) {
-            EXPECT_EQ(note->toolTip(), whole);
-        }
+        const QStringList lines = note->shownText().split('\n');
+        for (const QString& line : lines) EXPECT_LE(QFontMetrics(note->font()).horizontalAdvance(line), note->width());
+        // The sheet has room for it in two lines, broken between words, never cut.
+        EXPECT_LE(lines.size(), 2);
+        EXPECT_EQ(lines.join(QString()).remove(' '), QString(whole).remove(' ')) << lines.join('|').toStdString();
+        EXPECT_EQ(note->toolTip(), whole);
     }
 }
 

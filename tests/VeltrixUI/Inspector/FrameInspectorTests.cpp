@@ -22,6 +22,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -124,6 +125,38 @@ TEST_F(FrameInspectorTest, ANarrowedInspectorTurnsTheLayoutChoiceIntoAMenu) {
     layout->menu()->activated(2);
     EXPECT_EQ(home().layout, Layout::twoDevices);
     EXPECT_TRUE(row("second"));
+}
+
+// The background's Kind takes one form at a width whether it is inherited
+// or set: the set row's dot does not take the choice's room.
+TEST_F(FrameInspectorTest, TheKindChoiceTakesOneFormInheritedOrSet) {
+    Template set;
+    set.sourceSet = "a";
+    set.frames["home"].background = Background::color("#336699");
+    writeFile("templates/other.json", set.encoded().toStdString());
+    open(Template{});
+    auto* inherited = control<SegmentedChoice>("kind");
+    ASSERT_TRUE(inherited);
+    ASSERT_FALSE(row("kind")->isSet());
+    TemplateEditorModel& other = openEditor("other");
+    ASSERT_TRUE(other.document());
+    other.setSelectedFrame("home");
+    FrameInspector* second = showInspector(other);
+    ASSERT_TRUE(second);
+    auto* chosen = second->findChild<SegmentedChoice*>("frameControl:kind");
+    ASSERT_TRUE(chosen);
+    ASSERT_TRUE(second->findChild<SettingRow*>("frameRow:kind")->isSet());
+    int segmented = 0;
+    for (int width = 200; width <= 420; width += 4) {
+        views[0]->resize(width, 900);
+        views[1]->resize(width, 900);
+        QCoreApplication::processEvents();
+        views[0]->layout()->activate();
+        views[1]->layout()->activate();
+        EXPECT_EQ(chosen->isSegmented(), inherited->isSegmented()) << width;
+        segmented += inherited->isSegmented();
+    }
+    EXPECT_GT(segmented, 0);
 }
 
 TEST_F(FrameInspectorTest, APopUpShowsItsValueWholeWhereItFitsAndElidedWhereNot) {

@@ -40,8 +40,8 @@ TEST(UnitFormat, FormatsInItsOwnLocale) {
 }
 
 TEST(UnitFormat, ReadyMadeFormatsUseTheUsersLocale) {
-    EXPECT_EQ(UnitFormat::times(), UnitFormat(FormatUnit::times, 2, QLocale()));
-    EXPECT_EQ(UnitFormat::degrees(), UnitFormat(FormatUnit::degrees, 1, QLocale()));
+    EXPECT_EQ(UnitFormat::times(), UnitFormat(FormatUnit::times, 2, userLocale()));
+    EXPECT_EQ(UnitFormat::degrees(), UnitFormat(FormatUnit::degrees, 1, userLocale()));
     EXPECT_EQ(UnitFormat(FormatUnit::times, 2, unitGerman).parseStrategy(),
               (UnitFormat::Strategy{FormatUnit::times, unitGerman}));
 }

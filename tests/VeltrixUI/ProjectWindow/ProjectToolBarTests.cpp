@@ -73,6 +73,25 @@ TEST_F(ProjectToolBarTest, ItemsFollowTheRoute) {
     }
 }
 
+// A symbol on a tool bar button takes as many points at 2x as at 1x, and
+// leaves room inside the button's frame.
+TEST_F(ProjectToolBarTest, SymbolsKeepTheirSizeAtTwiceTheScale) {
+    toolbar();
+    model->setRoute(ContentRoute::set("a"));
+    settle();
+    int seen = 0;
+    for (auto* button : toolbar().findChildren<QToolButton*>()) {
+        if (button->icon().isNull() || !button->isVisibleTo(&toolbar())) continue;
+        ++seen;
+        const QSize size = button->iconSize();
+        const QSizeF at1 = button->icon().pixmap(size, 1.0).deviceIndependentSize();
+        const QSizeF at2 = button->icon().pixmap(size, 2.0).deviceIndependentSize();
+        EXPECT_EQ(at2, at1) << button->objectName().toStdString();
+        EXPECT_LT(at2.height(), button->height() - 4) << button->objectName().toStdString();
+    }
+    EXPECT_GE(seen, 2);
+}
+
 TEST_F(ProjectToolBarTest, ButtonsActOnTheWindow) {
     model->setRoute(ContentRoute::set("a"));
     settle();

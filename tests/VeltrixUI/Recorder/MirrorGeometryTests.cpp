@@ -80,6 +80,15 @@ TEST(MirrorGeometry, TheOutlineSitsOnTheElementWithItsLabelAboveWhenThereIsRoom)
     target.element.frame = QRectF(20, 200, 160, 160);  // 80 view points high: still above, never inside
     o = outline(target, 0.5, {500, 422});
     EXPECT_EQ(o.label, QPointF(10, 74));
+    // A title just under a phone's status bar (47 points of 844): its label
+    // goes below it rather than over the clock.
+    target.element.frame = QRectF(20, 60, 160, 40);
+    o = outline(target, 0.5, {195, 422});
+    EXPECT_EQ(o.box, QRectF(10, 30, 80, 20));
+    EXPECT_EQ(o.label, QPointF(0, 54));
+    target.element.frame = QRectF(20, 110, 160, 40);  // room above, under the status bar
+    o = outline(target, 0.5, {195, 422});
+    EXPECT_EQ(o.label, QPointF(0, 29));
 }
 
 TEST(RecordingLink, TrimsSpacesAndNeedsAScheme) {

@@ -138,6 +138,18 @@ TEST_F(RunControllerRun, AFileSystemErrorOfTheEngineIsOneSentence) {
     EXPECT_EQ(controller.runLog().plainLines().back(), sentence);
 }
 
+// A lock file the system refuses is said in words; its path and the system's
+// own words wait behind the details.
+TEST_F(RunControllerRun, ARefusedLockFileIsSaidInWordsWithThePathInTheDetails) {
+    const std::string lock = "/work/captures/.lumeno/run-a.lock";
+    runScripted({today}, {},
+                [&] { throw std::system_error(EROFS, std::generic_category(), "Could not open " + lock); });
+    ASSERT_TRUE(controller.runError());
+    EXPECT_EQ(*controller.runError(), "The run couldn't use the capture folder. The disk can only be read.");
+    EXPECT_EQ(controller.runErrorDetails(), "Could not open " + lock + ": Read-only file system");
+    EXPECT_EQ(controller.runLog().plainLines().back(), *controller.runError());
+}
+
 TEST_F(RunControllerRun, AnEngineFailureIsTheRunsErrorAfterEverythingBeforeIt) {
     runScripted({today}, {Update::log("\u2192 Booting", now)},
                 [] { throw VeltrixError(VeltrixError::ProjectNotFound{"/nowhere"}); });

@@ -401,18 +401,19 @@ TEST_F(AttentionPaneTest, GetXcodeWithNoBrowserSaysWhereToGo) {
               "No web browser opened the Xcode download page. Open https://developer.apple.com/xcode/ in a browser.");
 }
 
-TEST_F(PaneTest, TheSettingsWindowIsTitledByItsTabAndOpensOnTheLastOne) {
+TEST_F(PaneTest, TheSettingsWindowKeepsItsTitleAndOpensOnTheLastTab) {
     {
         SettingsWindow window(defaults, "app.test.usage", [] { return new QLabel("updates"); });
-        EXPECT_EQ(window.windowTitle(), "General");
+        EXPECT_EQ(window.windowTitle(), "Settings");
+        EXPECT_EQ(window.tabs()->currentIndex(), 0);
         EXPECT_EQ(window.width(), 640);
         window.tabs()->setCurrentIndex(1);
-        EXPECT_EQ(window.windowTitle(), "Capture");
+        EXPECT_EQ(window.windowTitle(), "Settings");
         EXPECT_EQ(defaults.string("settingsPane"), "capture");
         EXPECT_EQ(window.tabs()->count(), 4);
     }
     SettingsWindow again(defaults, "app.test.usage", {});
-    EXPECT_EQ(again.windowTitle(), "Capture");
+    EXPECT_EQ(again.tabs()->currentIndex(), 1);
     EXPECT_EQ(again.tabs()->count(), 3);
 }
 

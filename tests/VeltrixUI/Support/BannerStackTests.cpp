@@ -2,6 +2,7 @@
 #include "VeltrixUI/Support/Views/ElidedLabel.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
@@ -170,6 +171,30 @@ TEST(BannerStack, ButtonsShowTheirStateAndAct) {
     EXPECT_EQ(screen.stack->findChildren<QPushButton*>("bannerAction")[1], buttons[1]);
     EXPECT_FALSE(buttons[1]->isEnabled());
     EXPECT_EQ(buttons[1]->toolTip(), "One.\nTwo.");
+}
+
+// A banner's details are behind Show Details…, in an alert of its sentences.
+TEST(BannerStack, DetailsOpenBehindShowDetails) {
+    Screen screen;
+    ProjectBanner failed = warningBanner("run-error", "The run stopped early");
+    failed.detail = "The run couldn't use the capture folder. The disk can only be read.";
+    screen.stack->setBanners({failed, warningBanner("plain")}, "store");
+    screen.settle();
+    EXPECT_FALSE(screen.stack->findChild<QWidget*>("banner-plain")->findChild<QPushButton*>("bannerShowDetails"));
+    EXPECT_FALSE(screen.stack->findChild<QPushButton*>("bannerShowDetails"));
+
+    failed.details = "Could not open /captures/.lumeno/run-a.lock: Read-only file system";
+    screen.stack->setBanners({failed, warningBanner("plain")}, "store");
+    screen.settle();
+    auto* show = screen.stack->findChild<QWidget*>("banner-run-error")->findChild<QPushButton*>("bannerShowDetails");
+    ASSERT_TRUE(show && show->isVisible());
+    QTest::mouseClick(show, Qt::LeftButton);
+    QMessageBox* alert = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (alert = screen.window.findChild<QMessageBox*>("bannerDetailsAlert")); }));
+    EXPECT_EQ(alert->text(), "The run stopped early");
+    EXPECT_EQ(alert->informativeText(), *failed.detail);
+    EXPECT_EQ(alert->detailedText(), *failed.details);
+    alert->close();
 }
 
 TEST(BannerStack, ReducedMotionFadesWithoutSlidingOnlyForOne) {

@@ -25,6 +25,7 @@
 #include "tests/VeltrixUI/Welcome/WelcomeFixture.h"
 #include "tests/support/ApplicationLook.h"
 
+#include <QApplication>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QLabel>
@@ -32,6 +33,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -118,6 +120,28 @@ protected:
 private:
     std::pair<QByteArray, QByteArray> saved_;
 };
+
+// Settings and Set Up Capture, opened from the menu bar, close on Escape as
+// a dialog does; Settings is titled as the window it is, whatever its tab.
+TEST_F(WelcomeWindowTest, EscapeClosesSettingsAndSetUpCapture) {
+    welcome();
+    QMainWindow* window = shell->registry->welcome();
+    for (const QString item : {"Settings\u2026", "Set Up Capture\u2026"}) {
+        QAction* open = menuItem(*window, item);
+        ASSERT_TRUE(open) << item.toStdString();
+        open->trigger();
+        QPointer<QWidget> opened;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            opened = QApplication::activeWindow();
+            return opened && opened != window;
+        })) << item.toStdString();
+        EXPECT_EQ(opened->windowTitle(), QString(item).remove(QChar(0x2026)));
+        QTest::keyClick(opened->focusWidget() ? opened->focusWidget() : opened.data(), Qt::Key_Escape);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !opened || !opened->isVisible(); })) << item.toStdString();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    }
+}
 
 TEST_F(WelcomeWindowTest, TheColumnsSwitchWhenTheLastRecentGoes) {
     const fs::path garden = project("Garden");

@@ -174,8 +174,9 @@ void sampleRun() {
     const double ownShare = 100 * total.own / total.wall;
     std::printf("    Veltrix's own work    %7.0f ms  %5.1f %%  (goal under 5 %%, %s)\n", 1000 * total.own / cells,
                 ownShare, ownShare < 5 ? "met" : "not met");
-    std::printf("      settle decodes      %7.1f ms  (%.1f screenshots a cell; a new one decoded, reduced and compared)\n",
-                1000 * settleDecode / cells, decodes / cells);
+    std::printf(
+        "      settle decodes      %7.1f ms  (%.1f screenshots a cell; a new one decoded, reduced and compared)\n",
+        1000 * settleDecode / cells, decodes / cells);
     std::printf("      storing             %7.1f ms  (the picture written and renamed, the tree, the journal line)\n",
                 1000 * storing / cells);
     std::printf("      the rest            %7.1f ms  (flows, settle waits' bookkeeping, records, events)\n",

@@ -91,11 +91,12 @@ std::unique_ptr<std::FILE, int (*)(std::FILE*)> memoryStream(const QByteArray& b
             &std::fclose};
 }
 
-std::optional<QImage> quietPNG(const QByteArray& bytes, const fs::path& path) {
+std::optional<QImage> quietPNG(const QByteArray& bytes, const fs::path& path,
+                               const PngReader::RowReader::Options& options = {}) {
     if (!bytes.startsWith(QByteArray("\x89PNG\r\n\x1a\n", 8))) return std::nullopt;
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> stream = memoryStream(bytes);
     if (!stream) return std::nullopt;
-    return quietPNG(stream.get(), path, {});
+    return quietPNG(stream.get(), path, options);
 }
 
 }  // namespace
@@ -229,89 +230,6 @@ PixelBuffer thumbnail(const QImage& image, int divisor) {
 
 namespace {
 
-// Rows of the picture a band needs: a destination row samples the two source
-// rows about its centre, one more on each side for the rounding.
-struct BandRows {
-    double inverse;  // source rows per thumbnail row
-    int height;      // of the picture
-    int first(int row) const {
-        return std::clamp(static_cast<int>(std::floor((row + 0.5) * inverse - 0.5)) - 1, 0, height);
-    }
-    int end(int row) const {
-        return std::clamp(static_cast<int>(std::floor((row + 0.5) * inverse - 0.5)) + 3, 0, height);
-    }
-};
-
-// The thumbnail drawn band by band with the painter's own transform, so each
-// thumbnail row is the whole picture's: a band is drawn only where it holds
-// every row the bilinear filter reads, and only from a top row at which the
-// painter's inverse mapping is exactly the whole picture's moved by that many
-// rows. The rows are decoded into the whole picture, which the capture keeps;
-// a band is a view of the rows just decoded. None where that cannot be kept
-// to, or the PNG is one to decode whole.
-std::optional<DecodedScreenshot> bandedDecode(const QByteArray& bytes, int divisor) {
-    static constexpr int capacity = 72;  // rows a band spans
-    if (!bytes.startsWith(QByteArray("\x89PNG\r\n\x1a\n", 8))) return std::nullopt;
-    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> stream = memoryStream(bytes);
-    const std::unique_ptr<PngReader::RowReader> reader =
-        PngReader::RowReader::open(stream.get(), PngReader::RowReader::Options{.checksums = false});
-    if (!reader) return std::nullopt;
-    const int W = reader->width();
-    const int H = reader->height();
-    DecodedScreenshot decoded{reader->bitmap(H), {}};
-    QImage& picture = decoded.picture;
-    if (picture.isNull()) return std::nullopt;
-    PixelBuffer& out = decoded.thumbnail;
-    out.width = std::max(W / divisor, 1);
-    out.height = std::max(H / divisor, 1);
-    out.bytes.assign(static_cast<std::size_t>(4) * out.width * out.height, 0);
-    QImage surface(out.bytes.data(), out.width, out.height, 4 * out.width, QImage::Format_RGBA8888_Premultiplied);
-    const QTransform scale =
-        QTransform::fromScale(static_cast<double>(out.width) / W, static_cast<double>(out.height) / H);
-    const BandRows rows{static_cast<double>(H) / out.height, H};
-    const auto exactAt = [&](int top) { return QTransform(scale).translate(0, top).inverted().dy() == -top; };
-    const qsizetype bytesPerLine = picture.bytesPerLine();
-    // Rows of the picture up to `end` read; false once the file fails.
-    int read = 0;
-    const auto readTo = [&](int end) {
-        if (end <= read) return true;
-        if (!reader->read(picture.scanLine(read), bytesPerLine, end - read)) return false;
-        read = end;
-        return true;
-    };
-
-    QPainter painter(&surface);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    int held = 0;  // rows of the band, from `top`
-    int top = 0;
-    for (int row = 0; row < out.height;) {
-        // The band's top: at or above what this row needs, at a row of the band before.
-        int start = rows.first(row);
-        while (start > top && !exactAt(start)) --start;
-        if (start != top && !exactAt(start)) return std::nullopt;
-        held = std::max(top + held - start, 0);
-        top = start;
-        // As many thumbnail rows as a band can hold the rows of.
-        int last = row;
-        while (last + 1 < out.height && rows.end(last + 1) - top <= capacity) ++last;
-        if (rows.end(last) - top > capacity) return std::nullopt;
-        held = std::max(held, rows.end(last) - top);
-        if (!readTo(top + held)) return std::nullopt;
-        const QImage view(picture.constScanLine(top), W, held, bytesPerLine, picture.format());
-        QImage shown = view;
-        if (picture.format() == QImage::Format_Indexed8) shown.setColorTable(picture.colorTable());
-        painter.setTransform(QTransform());
-        painter.setClipRect(QRect(0, row, out.width, last + 1 - row));
-        painter.setTransform(scale);
-        painter.drawImage(QRectF(0, top, W, held), shown, QRectF(0, 0, W, held));
-        row = last + 1;
-    }
-    painter.end();
-    // Rows the bands never needed are still to be read, so a damaged end fails as a whole decode would.
-    if (!readTo(H)) return std::nullopt;
-    return decoded;
-}
-
 using Digest = std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)>;
 
 std::optional<std::string> hexDigest(EVP_MD_CTX* context) {
@@ -371,8 +289,13 @@ DecodedScreenshot decodeScreenshot(const QByteArray& bytes, const fs::path& path
         header.setData(bytes);
         if (header.open(QIODevice::ReadOnly)) refuseOversized(header, path);
     }
-    if (std::optional<DecodedScreenshot> banded = bandedDecode(bytes, divisor)) return std::move(*banded);
-    QImage picture = decode(bytes, path);
+    // The one-pass reader decodes a screenshot whole faster than rows handed
+    // out a band at a time, and the thumbnail of the whole is the same.
+    QImage picture;
+    if (std::optional<QImage> png = quietPNG(bytes, path, {.checksums = false}))
+        picture = std::move(*png);
+    else
+        picture = decode(bytes, path);
     PixelBuffer reduced = thumbnail(picture, divisor);
     return {std::move(picture), std::move(reduced)};
 }

@@ -134,6 +134,7 @@ const DateLocale& dateLocaleOf(const icu::Locale& locale) {
     // entries and the first stored stays, so references handed out stay valid.
     auto entry = std::make_unique<DateLocale>();
     entry->names = computeNames(locale);
+    entry->names.fold();
     entry->writtenDates = recogniserFor(entry->names);
     entry->impossibleDays = impossibleDayPattern(entry->names);
     entry->dayOrder = dayOrderOf(locale);
@@ -207,9 +208,20 @@ std::string alternationOf(const std::vector<std::string>& names) {
     return out;
 }
 
+void CalendarNames::fold() {
+    folded.clear();
+    for (const auto* list : {&months, &february, &thirtyDayMonths})
+        for (const std::string& name : *list) folded.push_back(utf16(name).foldCase());
+}
+
 bool holdsMonthName(const icu::UnicodeString& text, const CalendarNames& names) {
     icu::UnicodeString folded = text;
     folded.foldCase();
+    if (!names.folded.empty()) {
+        for (const icu::UnicodeString& name : names.folded)
+            if (folded.indexOf(name) >= 0) return true;
+        return false;
+    }
     for (const auto* list : {&names.months, &names.february, &names.thirtyDayMonths})
         for (const std::string& name : *list)
             if (folded.indexOf(utf16(name).foldCase()) >= 0) return true;

@@ -24,8 +24,16 @@ struct CalendarNames {
     // The same month names by month (index 0 is the first month); the recogniser reads months from them.
     std::array<std::vector<std::string>, 12> byMonth{};
     std::vector<std::string> weekdays{};
+    // The names of `months`, `february` and `thirtyDayMonths` case-folded, as
+    // `holdsMonthName` looks for them in every text; empty until `fold`.
+    std::vector<icu::UnicodeString> folded{};
 
-    bool operator==(const CalendarNames&) const = default;
+    void fold();
+    // The names; `folded` only follows from them.
+    bool operator==(const CalendarNames& other) const {
+        return days == other.days && february == other.february && thirtyDayMonths == other.thirtyDayMonths &&
+               months == other.months && byMonth == other.byMonth && weekdays == other.weekdays;
+    }
 };
 
 enum class DayOrder { dayFirst, monthFirst };

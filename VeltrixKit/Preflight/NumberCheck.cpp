@@ -5,6 +5,7 @@
 #include <unicode/numfmt.h>
 #include <unicode/uchar.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -133,10 +134,18 @@ std::string NumberCheck::asciiDigits(std::string_view text) { return utf8(asciiD
 namespace {
 
 icu::UnicodeString asciiDigitsOf(const icu::UnicodeString& text) {
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::BreakIterator> characters(
-        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-    if (U_FAILURE(status) || !characters) return text;
+    // Only a character past ASCII can be another script's digit.
+    const char16_t* units = text.getBuffer();
+    if (units && std::all_of(units, units + text.length(), [](char16_t unit) { return unit <= 0x7F; })) return text;
+    // One iterator a thread: making one reads its rules anew.
+    thread_local std::unique_ptr<icu::BreakIterator> iterator;
+    if (!iterator) {
+        UErrorCode status = U_ZERO_ERROR;
+        iterator.reset(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+        if (U_FAILURE(status)) iterator.reset();
+    }
+    icu::BreakIterator* characters = iterator.get();
+    if (!characters) return text;
     characters->setText(text);
     icu::UnicodeString out;
     std::int32_t start = characters->first();

@@ -184,9 +184,11 @@ PreflightReport Preflight::checkAmong(std::string_view set, const std::vector<Ce
     }
     const auto chosen = [&](const std::string& id) { return !ids || ids->contains(id); };
 
-    // The whole set's checks keep what they derive; a run's closing check reads only its own captures.
-    std::optional<PreflightCache> cache;
-    if (!ids) cache = PreflightCache::load(PreflightCache::url(outputRoot, set));
+    // What each check derives is kept; a run's closing check reads only its
+    // own captures and adds them to what is kept of the rest, so a set
+    // captured here is never derived afresh.
+    std::optional<PreflightCache> cache = PreflightCache::load(PreflightCache::url(outputRoot, set));
+    if (ids) cache->keepForRun();
     const std::string settingsKey = json::write(encode(settings), {.pretty = false, .sortKeys = true}).toStdString();
     std::vector<std::string> contexts(checked.size());
     if (cache)

@@ -142,8 +142,16 @@ fs::path PreflightCache::url(const fs::path& outputRoot, std::string_view set) {
     return outputRoot / std::string(set) / std::string(fileName);
 }
 
+void PreflightCache::keepForRun() {
+    for (auto& [key, entry] : strips_) entry.kept = true;
+    for (auto& [key, entry] : trees_) entry.kept = true;
+    for (auto& [key, entry] : leaks_) entry.kept = true;
+    freshKept_ = true;
+}
+
 bool PreflightCache::settled(const Identity& identity) const {
-    return identity.modifiedNs < nowNs_ - settledAfterNs && identity.changedNs < nowNs_ - settledAfterNs;
+    return freshKept_ ||
+           (identity.modifiedNs < nowNs_ - settledAfterNs && identity.changedNs < nowNs_ - settledAfterNs);
 }
 
 std::shared_ptr<const StatusBarCheck::Mask> PreflightCache::shared(const StatusBarCheck::Mask& mask) {

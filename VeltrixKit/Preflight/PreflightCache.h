@@ -76,6 +76,12 @@ public:
     std::optional<std::optional<TranslationCheck::Leak>> leak(const std::string& digest) const;
     void keepLeak(const std::string& digest, const std::optional<TranslationCheck::Leak>& leak);
 
+    // For a check of some captures: every entry read stays, and the files
+    // asked about are kept however fresh, since the caller just wrote them
+    // (a capture and its tree are replaced by a rename, so a later version
+    // is another file).
+    void keepForRun();
+
     // Files modified this recently may still change within their clock's
     // grain without their identity changing, so they are not kept. Tests
     // that write their files just before a check lower it.
@@ -109,6 +115,7 @@ private:
     std::map<std::set<std::string>, std::shared_ptr<const std::set<std::string>>, std::less<>> wordies_;
     std::int64_t nowNs_ = 0;
     bool changed_ = false;
+    bool freshKept_ = false;
 };
 
 }  // namespace veltrix

@@ -131,10 +131,13 @@ std::optional<QImage> StatusBarCheck::strip(const std::filesystem::path& file) {
             ::lseek(fd, 0, SEEK_SET);
             std::unique_ptr<std::FILE, int (*)(std::FILE*)> stream(::fdopen(fd, "rb"), &std::fclose);
             if (!stream) ::close(fd);
-            const auto top = PngReader::top(stream.get(), [](int width, int height) {
-                const int h = stripHeight(width, height);
-                return h <= 4 ? 0 : h;
-            });
+            // The strip ends the read long before the image data's checksum.
+            const auto top = PngReader::top(stream.get(),
+                                            [](int width, int height) {
+                                                const int h = stripHeight(width, height);
+                                                return h <= 4 ? 0 : h;
+                                            },
+                                            {.checksums = false});
             if (top) return top->rows.isNull() ? std::nullopt : std::optional<QImage>(top->rows);
         }
     }
@@ -176,18 +179,32 @@ std::optional<StatusBarCheck::Mask> StatusBarCheck::stripMask(const QImage& stri
                 if (x < left || x >= right) columns.push_back(x);
             if (columns.empty()) continue;
             std::array<int, 3> background{};
-            for (int c = 0; c < 3; ++c) {
-                auto& values = channels[static_cast<std::size_t>(c)];
-                values.clear();
-                for (int x : columns) {
-                    const QRgb p = row[x];
-                    values.push_back(c == 0 ? qRed(p) : c == 1 ? qGreen(p) : qBlue(p));
-                }
-                // The value a full sort would put at index count / 2.
-                const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
-                std::nth_element(values.begin(), middle, values.end());
-                background[static_cast<std::size_t>(c)] = *middle;
+            // A colour held by more than half the block is each channel's
+            // median too; most blocks of a status bar are one colour.
+            QRgb candidate = 0;
+            std::size_t lead = 0;
+            for (int x : columns) {
+                const QRgb p = row[x] & RGB_MASK;
+                if (lead == 0) candidate = p;
+                lead += p == candidate ? 1 : std::size_t(-1);
             }
+            std::size_t holders = 0;
+            for (int x : columns) holders += (row[x] & RGB_MASK) == candidate ? 1 : 0;
+            if (holders * 2 > columns.size())
+                background = {qRed(candidate), qGreen(candidate), qBlue(candidate)};
+            else
+                for (int c = 0; c < 3; ++c) {
+                    auto& values = channels[static_cast<std::size_t>(c)];
+                    values.clear();
+                    for (int x : columns) {
+                        const QRgb p = row[x];
+                        values.push_back(c == 0 ? qRed(p) : c == 1 ? qGreen(p) : qBlue(p));
+                    }
+                    // The value a full sort would put at index count / 2.
+                    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+                    std::nth_element(values.begin(), middle, values.end());
+                    background[static_cast<std::size_t>(c)] = *middle;
+                }
             for (int x : columns) {
                 const QRgb p = row[x];
                 const int difference = std::abs(qRed(p) - background[0]) + std::abs(qGreen(p) - background[1]) +

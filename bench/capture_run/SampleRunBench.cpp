@@ -10,13 +10,17 @@
 #include "tests/support/BuildPaths.h"
 
 #include "VeltrixKit/Capture/CaptureRunner.h"
+#include "VeltrixKit/Core/ManifestDates.h"
+#include "VeltrixKit/Png/Images.h"
 #include "VeltrixKit/Project/ProjectBundle.h"
+#include "VeltrixKit/Records/RunManifest.h"
 
 #include <QDir>
 #include <QTemporaryDir>
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -53,18 +57,24 @@ public:
         struct Account {
             TimingRunner& runner;
             double wall, cpu;
+            bool screenshot;
             ~Account() {
                 runner.wall += wallSeconds() - wall;
-                runner.cpuInside += processCpuSeconds() - cpu;
+                const double end = processCpuSeconds();
+                runner.cpuInside += end - cpu;
                 ++runner.calls;
+                runner.ownAtEnd = end - runner.cpuInside;
+                runner.afterScreenshot = screenshot;
             }
-        } account{*this, wall, cpu};
+        } account{*this, wall, cpu, std::find(arguments.begin(), arguments.end(), "screenshot") != arguments.end()};
         return inner_->run(executable, arguments, environment, cancellation);
     }
 
     double wall = 0;       // seconds spent waiting for the programs
     double cpuInside = 0;  // this process's CPU time meanwhile (pipe reads)
     int calls = 0;
+    double ownAtEnd = 0;           // this process's own CPU time when the last program ended
+    bool afterScreenshot = false;  // the last program took a screenshot
 
 private:
     std::shared_ptr<ProcessRunner> inner_;
@@ -74,6 +84,20 @@ struct Split {
     double wall = 0, standIns = 0, own = 0;
     int calls = 0;
 };
+
+// The median seconds of `work` over each item.
+template <typename Item, typename Work>
+double medianOver(const std::vector<Item>& items, const Work& work) {
+    std::vector<double> seconds;
+    for (const Item& item : items) {
+        const auto start = std::chrono::steady_clock::now();
+        work(item);
+        seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    if (seconds.empty()) return 0;
+    std::sort(seconds.begin(), seconds.end());
+    return seconds[seconds.size() / 2];
+}
 
 }  // namespace
 
@@ -115,9 +139,21 @@ void sampleRun() {
     auto now = [&] {
         return Split{wallSeconds(), timing->wall, processCpuSeconds() - timing->cpuInside, timing->calls};
     };
+    // Veltrix's own work after a screenshot until its settle progress is the
+    // settle decode; after the cell's last program until the cell is done,
+    // its storing (the picture, the tree and the journal line).
+    double settleDecode = 0, storing = 0;
+    int decodes = 0;
+    const auto sinceLastProgram = [&] { return processCpuSeconds() - timing->cpuInside - timing->ownAtEnd; };
     runner.onEvent = [&](const RunEvent& event) {
         if (event.as<RunEvent::CellStarted>()) start = now();
+        if (event.as<RunEvent::Settling>() && timing->afterScreenshot) {
+            settleDecode += sinceLastProgram();
+            ++decodes;
+            timing->afterScreenshot = false;
+        }
         if (event.as<RunEvent::CellFinished>()) {
+            storing += sinceLastProgram();
             const Split end = now();
             total.wall += end.wall - start.wall;
             total.standIns += end.standIns - start.standIns;
@@ -135,8 +171,33 @@ void sampleRun() {
     std::printf("    inside the stand-ins  %7.0f ms  %5.1f %%\n", 1000 * total.standIns / cells,
                 100 * total.standIns / total.wall);
     std::printf("    prescribed pauses     %7.0f ms  %5.1f %%\n", 1000 * pauses / cells, 100 * pauses / total.wall);
-    std::printf("    Veltrix's own work    %7.0f ms  %5.1f %%\n", 1000 * total.own / cells,
-                100 * total.own / total.wall);
+    const double ownShare = 100 * total.own / total.wall;
+    std::printf("    Veltrix's own work    %7.0f ms  %5.1f %%  (goal under 5 %%, %s)\n", 1000 * total.own / cells,
+                ownShare, ownShare < 5 ? "met" : "not met");
+    std::printf(
+        "      settle decodes      %7.1f ms  (%.1f screenshots a cell; a new one decoded, reduced and compared)\n",
+        1000 * settleDecode / cells, decodes / cells);
+    std::printf("      storing             %7.1f ms  (the picture written and renamed, the tree, the journal line)\n",
+                1000 * storing / cells);
+    std::printf("      the rest            %7.1f ms  (flows, settle waits' bookkeeping, records, events)\n",
+                1000 * (total.own - settleDecode - storing) / cells);
+
+    // Storing's two larger parts alone, on the run's own pictures and records.
+    std::vector<std::pair<QImage, CellRecord>> captured;
+    for (const CellRecord& record : summary.records)
+        if (const CellRecord::Output* shot = record.screenshot())
+            captured.emplace_back(Images::loadScreenshot(bundle.outputRoot() / shot->path), record);
+    QTemporaryDir scratch;
+    const fs::path aside = fs::path(scratch.path().toStdString());
+    const double write =
+        medianOver(captured, [&](const auto& one) { Images::writeOpaquePNG(one.first, aside / "picture.png"); });
+    const fs::path journaled = RunManifest::url(aside, "set");
+    fs::create_directories(journaled.parent_path());
+    const double journal = medianOver(captured, [&](const auto& one) {
+        RunManifest::appendToJournal(journaled, {one.second}, ManifestDates::now());
+    });
+    std::printf("      alone: a picture written and renamed %.1f ms, a journal line %.2f ms (medians of %zu)\n",
+                1000 * write, 1000 * journal, captured.size());
 }
 
 }  // namespace bench

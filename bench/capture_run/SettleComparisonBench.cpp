@@ -1,7 +1,8 @@
 // Two screenshots of the largest iPhone as settle detection handles them:
 // decode the PNG, reduce it to a quarter-size thumbnail, compare the
 // thumbnails; beside it what settle detection does now: a repeated
-// screenshot's bytes compared, a new one reduced band by band as it decodes.
+// screenshot's bytes compared, a new one decoded in one pass without the
+// image data's checksum and reduced.
 
 #include "Bench.h"
 
@@ -113,8 +114,9 @@ void settleComparison() {
     std::printf("  as settle detection does it now\n");
     std::printf("    read both                    %8.2f\n", read);
     std::printf(
-        "    decode both, with thumbnails %8.2f  (%s the whole decode's; the capture stores the last picture)\n",
-        banded, ba == ta && bb == tb ? "the same as" : "NOT the same as");
+        "    decode both, with thumbnails %8.2f  (%.2f x the whole decode and reduce; thumbnails %s theirs; the "
+        "capture stores the last picture)\n",
+        banded, banded / (decode + reduce), ba == ta && bb == tb ? "the same as" : "NOT the same as");
     std::printf("    compare                      %8.2f\n", compare);
     std::printf("    total                        %8.2f\n", read + banded + compare);
     std::printf("    a repeated screenshot        %8.2f  (read and compared with the last one's bytes%s)\n", sameBytes,

@@ -1,9 +1,10 @@
 // A run, `status` and `preflight` over a large set: the sample captured on
 // the stand-ins, then a project of 2,000 frames × 3 locales × 2 devices × 2
 // appearances (24,000 records, the captures hard-linked to the sample's).
-// One cell's `veltrix run` there against the same cell in the sample's set,
-// and `status` and `preflight` on one core, each three times, in processes
-// of their own.
+// A `status` there with no preflight.cache on eight cores, one cell's
+// `veltrix run` there against the same cell in the sample's set, and
+// `status` and `preflight` on one core with the cache warm, each three
+// times, in processes of their own.
 
 #include "bench/StandInHome.h"
 #include "tests/support/BuildPaths.h"
@@ -11,6 +12,7 @@
 #include "VeltrixKit/Core/Json.h"
 #include "VeltrixKit/Core/ManifestDates.h"
 #include "VeltrixKit/Preflight/Preflight.h"
+#include "VeltrixKit/Preflight/PreflightCache.h"
 #include "VeltrixKit/Project/CaptureMatrix.h"
 #include "VeltrixKit/Project/ProjectBundle.h"
 #include "VeltrixKit/Records/RecordFiles.h"
@@ -203,6 +205,19 @@ void print(const char* what, const Figures& figures) {
                     m.status);
 }
 
+// The first eight cores this process may run on, as taskset names them.
+std::string upToEightCores() {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    std::string list;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return "0-7";
+    for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < 8; ++cpu)
+        if (CPU_ISSET(cpu, &allowed)) {
+            list += (taken++ ? "," : "") + std::to_string(cpu);
+        }
+    return list.empty() ? "0-7" : list;
+}
+
 double secondsOf(const std::function<void()>& work) {
     const auto start = std::chrono::steady_clock::now();
     work();
@@ -302,6 +317,16 @@ int main(int argc, char** argv) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - made).count(),
         static_cast<double>(fs::file_size(RunManifest::url(ProjectBundle::load(large.string()).outputRoot(), kSet))) /
             1e6);
+    // Cold, as on a fresh checkout: no preflight.cache, every tree and strip
+    // derived on up to eight cores. The last turn leaves the cache warm for
+    // the runs and the commands after it.
+    const fs::path cache = PreflightCache::url(ProjectBundle::load(large.string()).outputRoot(), kSet);
+    const std::string eight = upToEightCores();
+    Figures cold;
+    for (int i = 0; i < kTurns; ++i) {
+        fs::remove(cache);
+        cold.turns.push_back(measure({"taskset", "-c", eight, veltrix, "status", "-p", large.string()}, log));
+    }
     for (int i = 0; i < kTurns; ++i) big.turns.push_back(runOne(large, "frame-0001"));
     const std::string core = std::to_string(std::max(0, sched_getcpu()));
     for (int i = 0; i < kTurns; ++i)
@@ -323,6 +348,12 @@ int main(int argc, char** argv) {
         std::printf("  median %.2f s, %.0f MB (goal 5 s and 200 MB, %s)\n", wall, peak,
                     wall <= 5 && peak <= 200 ? "met" : "not met");
     };
+    std::printf("status over 24,000 records with no preflight.cache, on cores %s:\n", eight.c_str());
+    print("cold status", cold);
+    const double coldWall = cold.median(&Measured::wall);
+    std::printf("  median %.2f s cold (goal 5 s on 8 cores, %s), beside %.2f s warm on one core below (goal 3 s, %s)\n",
+                coldWall, coldWall <= 5 ? "met" : "not met", status.median(&Measured::wall),
+                status.median(&Measured::wall) <= 3 ? "met" : "not met");
     judge("status", status);
     judge("preflight", preflight);
     printSplit(large, std::stoi(core), status.median(&Measured::wall));

@@ -136,14 +136,43 @@ TEST(PreflightCache, ACacheThatDoesNotReadCostsOnlyTime) {
     EXPECT_EQ(set.check(), truth);
 }
 
-TEST(PreflightCache, ARunsClosingCheckNeitherReadsNorWritesIt) {
-    const SettledAtOnce settled;
+// A run's closing check reads only its own captures' files, and keeps what
+// it derived from them beside what was kept of the rest, though they were
+// written a moment ago: a set captured here is never checked from cold.
+TEST(PreflightCache, ARunsClosingCheckKeepsItsCapturesBesideTheRest) {
     CachedSet set;
-    PreflightProject::writeFile(set.cacheFile(), "left as it was");
-    const std::set<std::string> made{PreflightProject::id("de-DE", "home")};
-    const PreflightReport closing = Preflight{set.project.bundle}.check("s", set.records, made);
-    EXPECT_EQ(cacheBytes(set.cacheFile()), "left as it was");
+    {
+        const SettledAtOnce settled;
+        set.check();
+    }
+    const auto fileOf = [&](const std::string& locale, const std::string& frame) {
+        for (const CellRecord& r : set.records)
+            if (r.id == PreflightProject::id(locale, frame)) return r;
+        ADD_FAILURE() << locale << " " << frame;
+        return CellRecord{};
+    };
+    const CellRecord made = fileOf("de-DE", "home");
+    const CellRecord other = fileOf("en-US", "list");
+    // The run replaces its capture's picture by a rename, as captures are stored.
+    const std::filesystem::path picture = set.project.output() / made.outputs.front().path;
+    const std::filesystem::path replacement = picture.string() + ".new";
+    PreflightProject::writeFile(replacement, statusBarShot(true));
+    std::filesystem::rename(replacement, picture);
+
+    const PreflightReport closing = Preflight{set.project.bundle}.check("s", set.records, {made.id});
     ASSERT_FALSE(closing.problems.empty());
-    for (const PreflightProblem& problem : closing.problems) EXPECT_EQ(problem.capture, *made.begin());
-    EXPECT_EQ(closing.problems.back().check, PreflightCheck::untranslated);
+    for (const PreflightProblem& problem : closing.problems) EXPECT_EQ(problem.capture, made.id);
+
+    const PreflightCache kept = PreflightCache::load(set.cacheFile());
+    const auto stripKept = [&](const CellRecord& record) {
+        const std::filesystem::path file = set.project.output() / record.outputs.front().path;
+        const std::optional<PreflightCache::Identity> identity = PreflightCache::Identity::of(file);
+        return identity && kept.strip(record.outputs.front().path, *identity).has_value();
+    };
+    EXPECT_TRUE(stripKept(made));
+    EXPECT_TRUE(stripKept(other));
+    // What is kept answers as the files do.
+    const SettledAtOnce settled;
+    const PreflightReport whole = set.check();
+    EXPECT_EQ(whole.problems, set.fresh().problems);
 }

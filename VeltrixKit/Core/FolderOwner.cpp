@@ -1,9 +1,11 @@
 #include "VeltrixKit/Core/FolderOwner.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <system_error>
+#include <string_view>
 
 namespace veltrix {
 
@@ -24,22 +26,48 @@ FolderOwner FolderOwner::of(const fs::path& folder) {
     return owner;
 }
 
-void FolderOwner::hand(const fs::path& item, bool below) const {
-    if (!user_) return;
-    (void)::lchown(item.c_str(), *user_, group_);
-    if (!below) return;
-    std::error_code error;
-    // Links are handed themselves and never followed into.
-    for (fs::recursive_directory_iterator it(item, error), end; !error && it != end; it.increment(error))
-        (void)::lchown(it->path().c_str(), *user_, group_);
+namespace {
+
+// Everything below the open folder `folder`, each entry by its name in its
+// own folder's descriptor: the user it goes to may swap a folder for a link
+// meanwhile, and a link is handed itself, never followed.
+void handBelow(int folder, uid_t user, gid_t group, int depth) {
+    const int listed = ::dup(folder);
+    if (listed < 0) return;
+    DIR* listing = ::fdopendir(listed);
+    if (!listing) {
+        ::close(listed);
+        return;
+    }
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        (void)::fchownat(folder, entry->d_name, user, group, AT_SYMLINK_NOFOLLOW);
+        if (depth == 0) continue;
+        const int child = ::openat(folder, entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (child < 0) continue;
+        handBelow(child, user, group, depth - 1);
+        ::close(child);
+    }
+    ::closedir(listing);
 }
 
-void FolderOwner::handUpTo(const fs::path& top, const fs::path& item) const {
+}  // namespace
+
+void FolderOwner::hand(const fs::path& item, bool below) const {
     if (!user_) return;
-    const fs::path relative = item.lexically_relative(top);
-    if (relative.empty() || *relative.begin() == "..") return;
-    fs::path walked = top;
-    for (const fs::path& piece : relative) hand(walked /= piece);
+    if (!below) {
+        (void)::lchown(item.c_str(), *user_, group_);
+        return;
+    }
+    const int folder = ::open(item.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder < 0) {
+        (void)::lchown(item.c_str(), *user_, group_);
+        return;
+    }
+    (void)::fchown(folder, *user_, group_);
+    handBelow(folder, *user_, group_, 64);
+    ::close(folder);
 }
 
 }  // namespace veltrix

@@ -21,8 +21,6 @@ public:
     // with `below` everything in it. Quietly does what it can: a file it
     // can't hand stays root's, as it would have been.
     void hand(const std::filesystem::path& item, bool below = false) const;
-    // `item` and each folder between it and `top`.
-    void handUpTo(const std::filesystem::path& top, const std::filesystem::path& item) const;
 
     bool any() const { return user_.has_value(); }
 

@@ -178,6 +178,11 @@ void mergeJournal(RunManifest& manifest, const fs::path& journal, std::vector<Un
         RunManifest save;
         try {
             save = RunManifest::decoded(text);
+        } catch (const json::NewerSchemaError& error) {
+            // A newer Veltrix's records are refused as its manifest.json would be, never set aside.
+            if (unreadable) throw error.inFile(journal.string());
+            throw RecordFileError("Could not read " + journal.string() + ", line " + std::to_string(line) + ": " +
+                                  error.what());
         } catch (const json::DecodingError& error) {
             if (!unreadable)
                 throw RecordFileError("Could not read " + journal.string() + ", line " + std::to_string(line) + ": " +

@@ -54,7 +54,12 @@ void FrameRowModel::setNaming(bool focused) {
 void FrameRowModel::commit() {
     // A draft nothing was typed into is a name the frame had: committing it
     // would make an undone rename again.
-    if (!typed_ || draft_ == frame_.name) return;
+    if (!typed_) return;
+    if (draft_ == frame_.name) {
+        // Typed back to the name it has: nothing to keep, so an undo reaches the field again.
+        typed_ = false;
+        return;
+    }
     editors_.renameFrame(frame_.name, draft_, setName_);
     const SetBinding binding{files_, setName_};
     const CaptureSet set = binding.get();

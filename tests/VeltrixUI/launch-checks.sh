@@ -36,12 +36,15 @@ failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
 titles() { xdotool search --onlyvisible --name '.' getwindowname %@ 2>/dev/null | sort; }
-# A project window's title is its folder's name, then " — " and what it shows.
-project() { echo "^$1( — .+)?\$"; }
+# A project window's title is its folder's name, then " — " and what it shows;
+# the pattern keeps to ASCII, which xdotool's regular expressions read in
+# every locale (under POSIX a "—" in it matches nothing).
+project() { echo "^$1( .+)?\$"; }
+# Each wait is on what the windows show, up to a minute: a loaded machine can take its time.
 waitFor() {  # title, or a pattern of one
   local pattern=$1
   [ "${pattern#^}" = "$pattern" ] && pattern="^$1\$"
-  for _ in $(seq 1 100); do
+  for _ in $(seq 1 600); do
     xdotool search --onlyvisible --name "$pattern" >/dev/null 2>&1 && return 0
     sleep 0.1
   done
@@ -51,7 +54,7 @@ quit() {  # pid: Ctrl+Q in its front window
   local id
   id=$(xdotool search --onlyvisible --name "$2" | head -1)
   xdotool windowfocus --sync "$id" key ctrl+q
-  for _ in $(seq 1 100); do kill -0 "$1" 2>/dev/null || { wait "$1"; return $?; }; sleep 0.1; done
+  for _ in $(seq 1 600); do kill -0 "$1" 2>/dev/null || { wait "$1"; return $?; }; sleep 0.1; done
   fail "Ctrl+Q did not quit"
   kill "$1"
 }

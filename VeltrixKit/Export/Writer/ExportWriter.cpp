@@ -53,8 +53,9 @@ public:
         std::error_code ignored;
         if (staging && !keepsStaging) fs::remove_all(*staging, ignored);
         if (!existed_) ::rmdir(destination_.c_str());
-        // Under sudo, what the export left root's would shut the folder's owner out of the next one.
-        if (entryExists(destination_)) owner_.hand(destination_, true);
+        // Under sudo, what the export left root's would shut the folder's owner out of the next one;
+        // a folder it refused is none of its business.
+        if (handsOver && entryExists(destination_)) owner_.hand(destination_, true);
         lock_.release();
     }
     ExportEnd(const ExportEnd&) = delete;
@@ -62,6 +63,8 @@ public:
 
     std::optional<fs::path> staging;
     bool keepsStaging = false;
+    // Set once the folder holds nothing or an earlier export of ours.
+    bool handsOver = false;
 
 private:
     fs::path destination_;
@@ -114,6 +117,7 @@ ExportWriter::Summary ExportWriter::write(const std::vector<ExportItem>& items, 
         throw VeltrixError::exportFailed(
             {destination.string() + " isn't empty and wasn't written by veltrix; export into an empty folder."});
     }
+    end.handsOver = true;
 
     const std::vector<ExportItem> sorted = sortedByPath(items);
     std::vector<std::string> written;

@@ -92,7 +92,8 @@ void ProjectToolBar::paintEvent(QPaintEvent* event) {
         backgroundKey_ != palette().cacheKey() || backgroundActive_ != isActiveWindow()) {
         background_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
         background_.setDevicePixelRatio(ratio);
-        background_.fill(Qt::transparent);
+        // The window's colour first, as a toolbar does when its extension is open.
+        background_.fill(palette().color(QPalette::Window));
         QPainter painter(&background_);
         QStyleOptionToolBar option;
         initStyleOption(&option);

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <unistd.h>
 
 namespace veltrix::exporttest {
@@ -133,6 +135,23 @@ TEST(ExportJobTest, WhatAnExportWritesIsTheFoldersOwners) {
     }
     EXPECT_TRUE(
         ownedBy(SetUse::lockFile(SetUse::Work::exporting, "store", f.outputRoot()), strangerUser, strangerGroup));
+}
+
+// A folder the export refuses (not empty, not an export's) keeps its owners:
+// what root did not write there is not root's to hand out.
+TEST(ExportJobTest, AFolderItRefusesKeepsItsOwners) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root writes for another user";
+    using namespace veltrix::testing;
+    ExportFixture f;
+    for (const fs::path& folder : {f.root, f.outputRoot()})
+        ASSERT_EQ(::chown(folder.c_str(), strangerUser, strangerGroup), 0);
+    fs::create_directories(f.destination() / "notes");
+    std::ofstream(f.destination() / "notes" / "mine.txt") << "the folder's own";
+    ASSERT_EQ(::chown(f.destination().c_str(), strangerUser, strangerGroup), 0);
+    ExportJob job = f.job();
+    EXPECT_THROW(job.write(job.check(), f.destination()), VeltrixError);
+    EXPECT_TRUE(ownedBy(f.destination() / "notes", 0, 0));
+    EXPECT_TRUE(ownedBy(f.destination() / "notes" / "mine.txt", 0, 0));
 }
 
 TEST(ExportJobTest, WritesFromTheCheckAndChecksAgainFirst) {

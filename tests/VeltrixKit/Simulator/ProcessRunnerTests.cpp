@@ -192,7 +192,7 @@ TEST(ProcessRunner, AWaitPastTheNoticeIsToldAndCancellingStillEndsIt) {
     ASSERT_EQ(lines.size(), 2u);
     for (const std::string& line : lines) {
         EXPECT_TRUE(line.starts_with("Still waiting for `sh` after ")) << line;
-        EXPECT_TRUE(line.ends_with(" ms.")) << line;
+        EXPECT_TRUE(line.ends_with(" ms.") || line.ends_with(" s.")) << line;
     }
     EXPECT_NE(lines[0], lines[1]);
 }

@@ -327,8 +327,9 @@ TEST_F(FrameInspectorRealWindow, TheKeysStayOnTheControlUsedWhenTheInspectorIsMa
     ASSERT_NO_FATAL_FAILURE(openToday(copy()));
     auto* headline = inspector->findChild<QPlainTextEdit*>("frameControl:headline:en-US");
     ASSERT_TRUE(headline);
-    headline->setFocus(Qt::MouseFocusReason);
-    QTest::keyClicks(headline, "Soon");
+    QTest::mouseClick(headline->viewport(), Qt::LeftButton, {}, headline->viewport()->rect().center());
+    ASSERT_TRUE(headline->hasFocus());
+    testing::type("Soon");
     ASSERT_TRUE(QTest::qWaitFor([&] {
         for (auto* button : window->findChildren<QPushButton*>("bannerAction"))
             if (button->text() == "Revert" && button->isVisible()) return true;

@@ -125,6 +125,23 @@ TEST_F(FrameRowModelTest, AnUndoneRenameReachesAFocusedFieldWithNothingTypedAndL
     EXPECT_TRUE(undo.canRedo());
 }
 
+// A name typed back to the one the frame has leaves nothing typed: a later undo still reaches the field.
+TEST_F(FrameRowModelTest, ANameTypedBackToTheFramesOwnLetsALaterUndoReachTheField) {
+    auto first = row(0);
+    first->setNaming(true);
+    first->setDraft("start");
+    first->commit();
+    first->setDraft("start");
+    first->commit();
+    undo.undo();
+    ASSERT_EQ(frameNames(), (Strings{"home", "list"}));
+    first->update(0, 2, setNamed("a").frames[0]);
+    EXPECT_EQ(first->draft(), "home");
+    first->setNaming(false);
+    TypingInProgress::commit();
+    EXPECT_EQ(frameNames(), (Strings{"home", "list"}));
+}
+
 TEST_F(FrameRowModelTest, MoveUpOnTheThirdRowSwapsItWithTheSecondAndOneUndoSwapsBack) {
     threeFrames();
     row(2)->move(-1);

@@ -162,7 +162,7 @@ TEST_F(KeyboardWindow, AHiddenInspectorAndACollapsedRunLogLeaveTheTabRound) {
     for (QWidget* widget : round) EXPECT_FALSE(hidden(widget)) << named({widget});
     for (QWidget* widget : round) {
         widget->setFocus(Qt::TabFocusReason);
-        QTest::keyClicks(widget, "zz");
+        testing::type("zz");
         EXPECT_FALSE(w.store().isDirty()) << named({widget});
     }
 }

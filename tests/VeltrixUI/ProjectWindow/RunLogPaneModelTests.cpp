@@ -164,10 +164,12 @@ TEST_F(PaneModel, SavingWritesTheWholeTextOrReportsTheFileAndWhyLeavingItAsItWas
 }
 
 TEST_F(PaneModel, AFailedSaveSaysWhetherTheFolderIsGoneOrTakesNoFiles) {
-    // /proc is there but makes no file of that name: the system answers "no such file" for both.
+    // /proc is there but makes no file of that name: to root the system answers "no such file" for both,
+    // to another user that it may not write there.
     ASSERT_TRUE(std::filesystem::is_directory("/proc"));
     const std::pair<std::filesystem::path, std::string> cases[] = {
-        {"/proc/a run log.txt", "No file can be made in that folder."},
+        {"/proc/a run log.txt",
+         ::geteuid() == 0 ? "No file can be made in that folder." : "Veltrix isn't allowed to write in that folder."},
         {folder() / "gone" / "a run log.txt", "The folder isn't there any more."},
     };
     for (const auto& [file, why] : cases) {

@@ -23,7 +23,7 @@ void printClosingPreflight(const ProjectBundle& bundle, std::string_view set, co
         if (setRecords) {
             report = Preflight{bundle}.check(set, *setRecords, made);
         } else {
-            const RunManifest manifest = RunManifest::load(RunManifest::url(bundle.outputRoot(), set), set);
+            const RunManifest manifest = RunManifest::load(RunManifest::file(bundle.outputRoot(), set), set);
             report = Preflight{bundle}.check(set, manifest.cells, made);
         }
     } catch (const std::exception&) {

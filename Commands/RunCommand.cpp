@@ -131,7 +131,7 @@ void RunCommand::run(CommandIO& io) {
     // The preflight of this run's own captures; it never changes the status.
     printClosingPreflight(bundle, setName, summary.records, io, &summary.setRecords);
 
-    if (!retryClock && ClockNote::load(ClockNote::url(outputRoot))) {
+    if (!retryClock && ClockNote::load(ClockNote::file(outputRoot))) {
         const auto& sets = bundle.project.sets;
         const auto& profiles = bundle.project.profiles;
         const auto& profileName = sets.at(setName).profile;

@@ -125,7 +125,7 @@ void StatusCommand::run(CommandIO& io) {
     // only ever built from a set name the project defines.
     const std::vector<Cell> cells = bundle.project.cells(name, MatrixFilter{});
     const std::filesystem::path outputRoot = bundle.outputRoot();
-    const RunManifest manifest = RunManifest::load(RunManifest::url(outputRoot, name), name);
+    const RunManifest manifest = RunManifest::load(RunManifest::file(outputRoot, name), name);
 
     const EnvironmentFacts facts = EnvironmentFacts::read(bundle, Simctl(commandRunner()), SimulatorApps::forUser());
     FreshnessChecker checker(bundle.project, facts, QDateTime::currentDateTimeUtc(), outputRoot);

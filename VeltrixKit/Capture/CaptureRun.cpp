@@ -93,10 +93,10 @@ bool opensWithCells(const fs::path& file) {
 }
 
 void refuseFramedFolder(const fs::path& outputRoot, const std::string& set) {
-    if (opensWithCells(RunManifest::url(outputRoot, set))) return;
+    if (opensWithCells(RunManifest::file(outputRoot, set))) return;
     QByteArray bytes;
     try {
-        bytes = readWholeFile(RunManifest::url(outputRoot, set));
+        bytes = readWholeFile(RunManifest::file(outputRoot, set));
     } catch (const RecordFileError&) {
         return;
     }
@@ -203,7 +203,7 @@ void SetRun::planTheClock() {
     if (profileName) {
         if (auto found = project.profiles.find(*profileName); found != project.profiles.end()) profile = found->second;
     }
-    noteFile = ClockNote::url(outputRoot);
+    noteFile = ClockNote::file(outputRoot);
     if (runner.retryClock) {
         std::error_code ignored;
         fs::remove(noteFile, ignored);
@@ -226,7 +226,7 @@ void SetRun::openTheManifest() {
     // full-size screenshots a killed one left.
     work.emplace(temporaryFolder(), "veltrix-");
 
-    manifestFile = RunManifest::url(outputRoot, set);
+    manifestFile = RunManifest::file(outputRoot, set);
     OpenedManifest opened = RunManifest::exclusively(outputRoot, set, [&] {
         OpenedManifest read = RunManifest::openForRun(manifestFile, set);
         manifestStamp = FileStamp::of(manifestFile);

@@ -127,7 +127,7 @@ std::string Preflight::key(const std::optional<StatusBar>& statusBar) {
 PreflightReport Preflight::check(std::string_view set, const Cancellation& cancellation) const {
     // The set is looked up before its name becomes part of a path.
     if (!bundle.project.sets.contains(std::string(set))) throw VeltrixError::unknownName("set", std::string(set));
-    const RunManifest manifest = RunManifest::load(RunManifest::url(bundle.outputRoot(), set), set);
+    const RunManifest manifest = RunManifest::load(RunManifest::file(bundle.outputRoot(), set), set);
     return check(set, manifest.cells, cancellation);
 }
 
@@ -187,7 +187,7 @@ PreflightReport Preflight::checkAmong(std::string_view set, const std::vector<Ce
     // What each check derives is kept; a run's closing check reads only its
     // own captures and adds them to what is kept of the rest, so a set
     // captured here is never derived afresh.
-    std::optional<PreflightCache> cache = PreflightCache::load(PreflightCache::url(outputRoot, set));
+    std::optional<PreflightCache> cache = PreflightCache::load(PreflightCache::file(outputRoot, set));
     if (ids) cache->keepForRun();
     const std::string settingsKey = json::write(encode(settings), {.pretty = false, .sortKeys = true}).toStdString();
     std::vector<std::string> contexts(checked.size());
@@ -268,7 +268,7 @@ PreflightReport Preflight::checkAmong(std::string_view set, const std::vector<Ce
         for (PreflightProblem& problem :
              statusBarProblems(ids ? everyChecked : checked, checked, cancellation, cache ? &*cache : nullptr))
             findings.push_back(std::move(problem));
-    if (cache) cache->save(PreflightCache::url(outputRoot, set));
+    if (cache) cache->save(PreflightCache::file(outputRoot, set));
     if (ids) std::erase_if(findings, [&](const PreflightProblem& p) { return !chosen(p.capture); });
 
     std::map<std::string, std::size_t> positions;

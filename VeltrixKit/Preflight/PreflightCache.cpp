@@ -138,7 +138,7 @@ std::optional<PreflightCache::Identity> PreflightCache::Identity::of(const fs::p
                     std::int64_t(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec};
 }
 
-fs::path PreflightCache::url(const fs::path& outputRoot, std::string_view set) {
+fs::path PreflightCache::file(const fs::path& outputRoot, std::string_view set) {
     return outputRoot / std::string(set) / std::string(fileName);
 }
 

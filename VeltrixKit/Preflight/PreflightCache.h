@@ -59,7 +59,7 @@ public:
     };
 
     // output root / set / "preflight.cache"
-    static std::filesystem::path url(const std::filesystem::path& outputRoot, std::string_view set);
+    static std::filesystem::path file(const std::filesystem::path& outputRoot, std::string_view set);
     // Never throws: whatever does not read gives an empty cache.
     static PreflightCache load(const std::filesystem::path& file);
     // Writes what was asked for or kept since the load, when that differs

@@ -76,7 +76,7 @@ SimulatorDevice FlowRecorder::prepare(const Cancellation& cancellation) {
 
     if (profile && profile->appClock) {
         if (const auto setting = AppClock::Setting::parse(*profile->appClock)) {
-            const auto note = ClockNote::load(ClockNote::url(bundle.outputRoot()));
+            const auto note = ClockNote::load(ClockNote::file(bundle.outputRoot()));
             if (!note || note->bundleId != bundleID()) {
                 const auto library = AppClock::library(simctl.runner(), clockLibraryCache, cancellation);
                 clock = ClockPlan{*setting, profile->statusBar, library};

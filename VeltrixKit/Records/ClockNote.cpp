@@ -6,7 +6,7 @@
 
 namespace veltrix {
 
-std::filesystem::path ClockNote::url(const std::filesystem::path& outputRoot) {
+std::filesystem::path ClockNote::file(const std::filesystem::path& outputRoot) {
     return outputRoot / ".lumeno" / "app-clock.json";
 }
 

@@ -22,7 +22,7 @@ struct ClockNote {
     std::string simulator{};
 
     // output root / ".lumeno" / "app-clock.json"
-    static std::filesystem::path url(const std::filesystem::path& outputRoot);
+    static std::filesystem::path file(const std::filesystem::path& outputRoot);
     // Nothing when the file is missing, unreadable or does not decode.
     static std::optional<ClockNote> load(const std::filesystem::path& file);
     // Atomic; throws RecordFileError or json::EncodingError.

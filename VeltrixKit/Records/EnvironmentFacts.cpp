@@ -27,7 +27,7 @@ std::optional<EnvironmentFacts::StateFacts> EnvironmentFacts::StateFacts::at(con
 EnvironmentFacts EnvironmentFacts::read(const ProjectBundle& bundle, const Simctl& simctl, const SimulatorApps& apps,
                                         const Cancellation& cancellation) {
     EnvironmentFacts facts;
-    const std::optional<ClockNote> note = ClockNote::load(ClockNote::url(bundle.outputRoot()));
+    const std::optional<ClockNote> note = ClockNote::load(ClockNote::file(bundle.outputRoot()));
     facts.clockIsOff = note && note->bundleId == bundle.project.app.bundleID;
 
     for (const auto& [name, reference] : bundle.project.states) {

@@ -78,7 +78,7 @@ void writeRenderManifest(const RenderManifest& manifest, const fs::path& folder,
 
 void writeRunManifest(const RunManifest& manifest, const fs::path& outputRoot, const std::string& set,
                       RenameJournal& journal) {
-    journal.wrote(RunManifest::encoded(manifest), RunManifest::url(outputRoot, set));
+    journal.wrote(RunManifest::encoded(manifest), RunManifest::file(outputRoot, set));
 }
 
 // Moves one item and notes it, after making the folder it goes into.
@@ -217,7 +217,7 @@ void renameSet(const std::string& oldName, const std::string& newName, const fs:
         if (entryExists(step.target) && !sameFile(step.source, step.target)) inTheWay(outputRoot, step.targetName);
     }
     std::optional<RunManifest> runManifest;
-    const fs::path runFile = RunManifest::url(outputRoot, oldName);
+    const fs::path runFile = RunManifest::file(outputRoot, oldName);
     // A journal a killed run left goes in first: moved with the folder, its
     // records would come back under their old names.
     RunManifest::foldJournal(runFile, oldName);
@@ -262,7 +262,7 @@ void renameFrames(const std::string& set, const std::vector<FrameRename>& rename
     for (const FrameRename& rename : renames)
         if (rename.from != rename.to) steps.push_back(rename);
     if (steps.empty()) return;
-    const fs::path runFile = RunManifest::url(outputRoot, set);
+    const fs::path runFile = RunManifest::file(outputRoot, set);
     if (!recorded(runFile)) return;
     const SetUse moving = refuseBusy(set, outputRoot);
     const ManifestLock lock(outputRoot, set);
@@ -369,7 +369,7 @@ void renameRecordNames(const NameMap& states, const NameMap& profiles, const Nam
         if (auto found = map.find(*name); found != map.end()) name = found->second;
     };
     for (const std::string& set : sets) {
-        const fs::path runFile = RunManifest::url(outputRoot, set);
+        const fs::path runFile = RunManifest::file(outputRoot, set);
         if (!recorded(runFile)) continue;
         const ManifestLock lock(outputRoot, set);
         RunManifest::foldJournal(runFile, set);

@@ -223,7 +223,7 @@ RunManifest RunManifest::make(std::string set, QDateTime updatedAt, std::vector<
     return RunManifest{currentSchemaVersion, std::move(set), std::move(updatedAt), std::move(cells)};
 }
 
-fs::path RunManifest::url(const fs::path& outputRoot, std::string_view set) {
+fs::path RunManifest::file(const fs::path& outputRoot, std::string_view set) {
     return outputRoot / std::string(set) / std::string(fileName);
 }
 

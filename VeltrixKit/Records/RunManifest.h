@@ -80,7 +80,7 @@ struct RunManifest {
     static RunManifest make(std::string set, QDateTime updatedAt, std::vector<CellRecord> cells = {});
 
     // output root / set / "manifest.json"; touches nothing.
-    static std::filesystem::path url(const std::filesystem::path& outputRoot, std::string_view set);
+    static std::filesystem::path file(const std::filesystem::path& outputRoot, std::string_view set);
     // The journal beside a manifest file; touches nothing.
     static std::filesystem::path journalOf(const std::filesystem::path& file);
     // The manifest with its journal's saves merged in, in their order; a

@@ -23,7 +23,7 @@ struct Environment {
 void ProjectStore::refreshEnvironment() {
     const std::optional<ProjectBundle> current = bundle();
     if (!current) return;
-    assign(this, clockNote_, ClockNote::load(ClockNote::url(current->outputRoot())), &ProjectStore::clockNoteChanged);
+    assign(this, clockNote_, ClockNote::load(ClockNote::file(current->outputRoot())), &ProjectStore::clockNoteChanged);
     for (const auto& [set, controller] : runs_) watchManifest(set);
 
     // Starting anew cancels the refresh under way; a report stored meanwhile

@@ -239,7 +239,7 @@ void ProjectStore::offerReward(RunController& controller, const std::string& set
 
 fs::path ProjectStore::manifestOf(const std::string& set, const ProjectBundle& current) const {
     // Until a rename is saved the captures, and the manifest, carry the old name.
-    return RunManifest::url(current.outputRoot(), pending_.savedName(set));
+    return RunManifest::file(current.outputRoot(), pending_.savedName(set));
 }
 
 void ProjectStore::watchManifest(const std::string& set, const std::optional<ManifestWatcher::Stamp>& read) {
@@ -376,7 +376,7 @@ void ProjectStore::tryClockAgain() {
     const std::optional<ProjectBundle> current = bundle();
     if (!current) return;
     std::error_code ignored;
-    fs::remove(ClockNote::url(current->outputRoot()), ignored);
+    fs::remove(ClockNote::file(current->outputRoot()), ignored);
     assign(this, clockNote_, std::nullopt, &ProjectStore::clockNoteChanged);
 }
 

@@ -65,7 +65,7 @@ void RunController::load(const std::string& set, const ProjectBundle& bundle, co
     // Read as a run reads it: a record this build can't read leaves the others shown.
     ReadableManifest read;
     try {
-        read = RunManifest::loadReadable(RunManifest::url(outputRoot, savedName), savedName);
+        read = RunManifest::loadReadable(RunManifest::file(outputRoot, savedName), savedName);
     } catch (const std::exception&) {
         live_.runError = replacedByNextRun;
         live_.runProblem = RunProblem::unreadableResults;

@@ -91,7 +91,7 @@ RecentProject RecentProject::read(const fs::path& folder) {
     for (const auto& [name, set] : project.sets) {
         RunManifest manifest;
         try {
-            manifest = RunManifest::load(RunManifest::url(root, name), name);
+            manifest = RunManifest::load(RunManifest::file(root, name), name);
         } catch (const std::exception&) {
             continue;
         }

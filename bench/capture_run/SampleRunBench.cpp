@@ -191,7 +191,7 @@ void sampleRun() {
     const fs::path aside = fs::path(scratch.path().toStdString());
     const double write =
         medianOver(captured, [&](const auto& one) { Images::writeOpaquePNG(one.first, aside / "picture.png"); });
-    const fs::path journaled = RunManifest::url(aside, "set");
+    const fs::path journaled = RunManifest::file(aside, "set");
     fs::create_directories(journaled.parent_path());
     const double journal = medianOver(captured, [&](const auto& one) {
         RunManifest::appendToJournal(journaled, {one.second}, ManifestDates::now());

@@ -231,7 +231,7 @@ int main(int argc, char** argv) {
             }
         }
     }
-    RunManifest::make("store", ManifestDates::now(), cells).write(RunManifest::url(outputRoot, "store"));
+    RunManifest::make("store", ManifestDates::now(), cells).write(RunManifest::file(outputRoot, "store"));
     writeAtomically(outputRoot / "store.t" / "manifest.json", RenderManifest::encoded(rendered));
     const fs::path framed = outputRoot / "store.t";
 

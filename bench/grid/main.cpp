@@ -142,7 +142,7 @@ std::vector<QString> placePictures(const std::filesystem::path& root, const Proj
         records.push_back(std::move(record));
         files.push_back(QString::fromStdString(file.string()));
     }
-    RunManifest::make("store", now, std::move(records)).write(RunManifest::url(output, "store"));
+    RunManifest::make("store", now, std::move(records)).write(RunManifest::file(output, "store"));
     return files;
 }
 

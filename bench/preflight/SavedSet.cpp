@@ -166,7 +166,7 @@ SavedSet::SavedSet(int frames) {
     for (std::thread& t : threads) t.join();
 
     veltrix::RunManifest::make(set, QDateTime(QDate(2026, 1, 13), QTime(10, 0), Qt::UTC), records)
-        .write(veltrix::RunManifest::url(output, set));
+        .write(veltrix::RunManifest::file(output, set));
 }
 
 void SavedSet::touchScreenshots(int round) const {

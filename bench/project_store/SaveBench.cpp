@@ -79,7 +79,7 @@ std::vector<std::pair<fs::path, fs::path>> makeProject(const fs::path& folder) {
             }
         }
     }
-    bench::put(RunManifest::url(output, "s"),
+    bench::put(RunManifest::file(output, "s"),
                RunManifest::encoded(RunManifest::make("s", QDateTime::currentDateTimeUtc(), cells)));
     return moves;
 }

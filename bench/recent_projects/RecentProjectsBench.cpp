@@ -99,7 +99,7 @@ void generate(const fs::path& folder, const QByteArray& png) {
             records.push_back(std::move(r));
         }
         RunManifest::make(name, QDateTime::currentDateTimeUtc(), std::move(records))
-            .write(RunManifest::url(root, name));
+            .write(RunManifest::file(root, name));
     }
 }
 

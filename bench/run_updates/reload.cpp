@@ -63,7 +63,7 @@ bool timeReload() {
     bundle.root = folder.path().toStdString();
     const std::filesystem::path outputRoot = bundle.outputRoot();
     const std::vector<CellRecord> records = generate(outputRoot);
-    const std::filesystem::path manifest = RunManifest::url(outputRoot, "bench");
+    const std::filesystem::path manifest = RunManifest::file(outputRoot, "bench");
     RunManifest::make("bench", QDateTime::currentDateTime(), records).write(manifest);
 
     ui::SimulatorClaims claims{ui::SimulatorClaims::Listing{}};

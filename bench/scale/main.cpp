@@ -145,7 +145,7 @@ std::size_t makeLarge(const fs::path& folder, const fs::path& sample, const std:
     put(folder / "project.json", QJsonDocument(project).toJson());
 
     const ProjectBundle sampleBundle = ProjectBundle::load(sample.string());
-    const RunManifest captured = RunManifest::load(RunManifest::url(sampleBundle.outputRoot(), kSet), kSet);
+    const RunManifest captured = RunManifest::load(RunManifest::file(sampleBundle.outputRoot(), kSet), kSet);
     std::map<std::string, const CellRecord*> byFlow;  // flow|device|appearance
     const auto flowKey = [](const std::string& flow, const std::string& device, Appearance appearance) {
         return flow + "|" + device + "|" + std::string(rawValue(appearance));
@@ -185,7 +185,7 @@ std::size_t makeLarge(const fs::path& folder, const fs::path& sample, const std:
         }
         records.push_back(std::move(record));
     }
-    RunManifest::make(kSet, ManifestDates::now(), records).write(RunManifest::url(to, kSet));
+    RunManifest::make(kSet, ManifestDates::now(), records).write(RunManifest::file(to, kSet));
     return records.size();
 }
 
@@ -235,7 +235,7 @@ void printSplit(const fs::path& large, int core, double statusWall) {
     CPU_SET(core, &one);
     sched_setaffinity(0, sizeof one, &one);
     const ProjectBundle bundle = ProjectBundle::load(large.string());
-    const fs::path file = RunManifest::url(bundle.outputRoot(), kSet);
+    const fs::path file = RunManifest::file(bundle.outputRoot(), kSet);
     RunManifest manifest;
     const double read = secondsOf([&] { manifest = RunManifest::load(file, kSet); });
     std::size_t problems = 0;
@@ -315,12 +315,12 @@ int main(int argc, char** argv) {
     std::printf(
         "the large set: %zu records, made in %.1f s, manifest %.1f MB\n", records,
         std::chrono::duration<double>(std::chrono::steady_clock::now() - made).count(),
-        static_cast<double>(fs::file_size(RunManifest::url(ProjectBundle::load(large.string()).outputRoot(), kSet))) /
+        static_cast<double>(fs::file_size(RunManifest::file(ProjectBundle::load(large.string()).outputRoot(), kSet))) /
             1e6);
     // Cold, as on a fresh checkout: no preflight.cache, every tree and strip
     // derived on up to eight cores. The last turn leaves the cache warm for
     // the runs and the commands after it.
-    const fs::path cache = PreflightCache::url(ProjectBundle::load(large.string()).outputRoot(), kSet);
+    const fs::path cache = PreflightCache::file(ProjectBundle::load(large.string()).outputRoot(), kSet);
     const std::string eight = upToEightCores();
     Figures cold;
     for (int i = 0; i < kTurns; ++i) {

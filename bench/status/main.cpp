@@ -101,7 +101,7 @@ void writeOutput(const std::filesystem::path& root, const Project& project) {
         writeAtomically(output / *record.accessibilityTree, treeText(record.id));
         records.push_back(std::move(record));
     }
-    RunManifest::make(kSet, QDateTime::currentDateTimeUtc(), records).write(RunManifest::url(output, kSet));
+    RunManifest::make(kSet, QDateTime::currentDateTimeUtc(), records).write(RunManifest::file(output, kSet));
 }
 
 struct Split {
@@ -122,7 +122,7 @@ Split pass(const std::filesystem::path& root, const Project& project, std::size_
     Split split;
     const std::filesystem::path output = root / project.output;
     RunManifest manifest;
-    timed(split.manifest, [&] { manifest = RunManifest::load(RunManifest::url(output, kSet), kSet); });
+    timed(split.manifest, [&] { manifest = RunManifest::load(RunManifest::file(output, kSet), kSet); });
     EnvironmentFacts facts;
     facts.clockIsOff = false;
     timed(split.states, [&] {

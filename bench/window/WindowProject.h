@@ -95,7 +95,7 @@ inline void generate(const fs::path& folder) {
             r.outputs = {{"screenshot", cell.relativePath(), 1320, 2868, std::nullopt}};
             records.push_back(std::move(r));
         }
-        bench::put(RunManifest::url(output, name),
+        bench::put(RunManifest::file(output, name),
                    RunManifest::encoded(RunManifest::make(name, QDateTime::currentDateTimeUtc(), records)));
     }
 }

@@ -197,7 +197,7 @@ void readsTheJournalAKilledRunLeaves(CapturedSample& sample) {
     SCOPED_TRACE("readsTheJournalAKilledRunLeaves");
     const fs::path project = sample.copy();
     fs::copy(veltrix::testing::sourcePath("/SampleProject/templates"), project / "templates");
-    const fs::path file = RunManifest::url(project / "captures", "app-store");
+    const fs::path file = RunManifest::file(project / "captures", "app-store");
     const std::string shot = "app-store/en-US/iphone-6.9/light/01-today.png";
     // The cell's record is dropped from the manifest, so a reader of the
     // manifest alone would miss it once it is only in the journal.

@@ -36,7 +36,7 @@ TEST(PreflightCommandDefects, FindsThePlantedDefectsAndItsEntriesSilenceExactlyT
         DefectsCapture device(ProjectBundle::load(root));
         const std::vector<CellRecord> records = device.captureScreens();
         RunManifest::make("defects", QDateTime::currentDateTimeUtc(), records)
-            .write(RunManifest::url(device.bundle.outputRoot(), "defects"));
+            .write(RunManifest::file(device.bundle.outputRoot(), "defects"));
     }
 
     const auto text = runVeltrix({"preflight", "-p", root});

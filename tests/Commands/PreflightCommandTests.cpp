@@ -273,7 +273,7 @@ TEST(PreflightCommand, AFifoInTheOutputFolderIsUnreadableNotAHang) {
     // "Lorem" still found, and each screenshot that is a FIFO is a problem of its own: it can't be read.
     EXPECT_EQ(report.required("problems").array().size(), 3u) << preflight.out;
 
-    const auto manifest = RunManifest::url(output, "s");
+    const auto manifest = RunManifest::file(output, "s");
     makeFifo(manifest);
     for (const char* command : {"preflight", "status"}) {
         const auto result = runUnblocking({command, "-p", path}, {manifest}, waited);

@@ -91,7 +91,7 @@ TEST(RunCommand, ASetAnotherRunHoldsIsRefusedBeforeAnythingIsWritten) {
     EXPECT_EQ(result.err,
               "Error: app-store is being captured, by a run in Terminal or another window; try again "
               "when it's finished.\n");
-    EXPECT_FALSE(fs::exists(RunManifest::url(output, "app-store")));
+    EXPECT_FALSE(fs::exists(RunManifest::file(output, "app-store")));
     EXPECT_FALSE(fs::exists(RunLease::leaseFile("app-store", output)));
 }
 
@@ -227,7 +227,7 @@ TEST_F(RunCommandStandIn, ClosingPreflightListsTheRunsProblemsWithoutFailingIt) 
 void clockedWithNote(SampleCopy& sample) {
     const ClockNote note{"com.veltrix.mossgate", QDateTime(QDate(2026, 1, 13), QTime(9, 41), QTimeZone::utc()),
                          "iPhone 16 Pro Max"};
-    note.write(ClockNote::url(sample.bundle().outputRoot()));
+    note.write(ClockNote::file(sample.bundle().outputRoot()));
 }
 
 // The sample on its iPhone with the app clock set.
@@ -283,7 +283,7 @@ TEST_F(RunCommandStandIn, RetryClockDeletesTheNoteAndSetsTheClock) {
 
     EXPECT_EQ(result.status, exitStatus::success) << result.err;
     EXPECT_EQ(result.err.find("App clock off"), std::string::npos) << result.err;
-    EXPECT_FALSE(fs::exists(ClockNote::url(sample.bundle().outputRoot())));
+    EXPECT_FALSE(fs::exists(ClockNote::file(sample.bundle().outputRoot())));
     const RunManifest manifest = sample.manifest();
     ASSERT_EQ(manifest.cells.size(), 1u);
     ASSERT_TRUE(manifest.cells.front().inputs);

@@ -66,7 +66,7 @@ inline CellRecord capturedRecord(const ProjectBundle& bundle, const Cell& cell) 
 
 // The set's manifest, replaced whole.
 inline void writeRecords(const ProjectBundle& bundle, const std::string& set, const std::vector<CellRecord>& records) {
-    RunManifest::make(set, QDateTime::currentDateTimeUtc(), records).write(RunManifest::url(bundle.outputRoot(), set));
+    RunManifest::make(set, QDateTime::currentDateTimeUtc(), records).write(RunManifest::file(bundle.outputRoot(), set));
 }
 
 // HOME points into the folder for the object's life, so the simulators' disks are its own.

@@ -176,7 +176,7 @@ std::map<std::string, CellRecord> ReleaseReferenceStore::currentRecords(const st
         refuse("Invalid or missing capture set: " + set);
     }
     const fs::path outputRoot = bundle.outputRoot();
-    const fs::path file = RunManifest::url(outputRoot, set);
+    const fs::path file = RunManifest::file(outputRoot, set);
     RunManifest manifest = RunManifest::make(set, ManifestDates::now());
     if (entryExists(file)) regularFileBelow(outputRoot, set + "/" + std::string(RunManifest::fileName), Base::mayLink);
     if (entryExists(file) || entryExists(RunManifest::journalOf(file))) manifest = RunManifest::load(file, set);

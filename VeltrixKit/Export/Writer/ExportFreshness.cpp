@@ -35,7 +35,7 @@ bool ExportListing::isRenderOutOfDate(const std::string& set, const fs::path& te
         templateInfo.exists() ? std::optional(templateInfo.lastModified().toUTC()) : std::nullopt;
     RunManifest manifest;
     try {
-        manifest = RunManifest::load(RunManifest::url(outputRoot, set), set);
+        manifest = RunManifest::load(RunManifest::file(outputRoot, set), set);
     } catch (const std::exception&) {
         manifest.cells.clear();
     }
@@ -63,7 +63,7 @@ std::vector<PreflightProblem> ExportListing::preflightProblems(const std::string
     const auto found = bundle_.project.sets.find(set);
     if (found == bundle_.project.sets.end()) throw VeltrixError::unknownName("set", set);
     const fs::path outputRoot = bundle_.outputRoot();
-    const RunManifest manifest = RunManifest::load(RunManifest::url(outputRoot, set), set);
+    const RunManifest manifest = RunManifest::load(RunManifest::file(outputRoot, set), set);
     const PreflightReport report = Preflight{bundle_}.check(set, manifest.cells, cancellation);
 
     std::optional<Appearance> kept = appearance;

@@ -116,7 +116,7 @@ std::vector<ExportItem> ExportListing::items(const std::string& set, const std::
     const fs::path outputRoot = bundle_.outputRoot();
     std::vector<ExportItem> listed;
     std::vector<std::string> messages;
-    const RunManifest manifest = RunManifest::load(RunManifest::url(outputRoot, set), set);
+    const RunManifest manifest = RunManifest::load(RunManifest::file(outputRoot, set), set);
 
     if (!templateFile) {
         std::map<std::string, const CellRecord*> records;

@@ -104,7 +104,7 @@ std::pair<std::vector<std::string>, std::unique_ptr<RenderContext>> RenderRunner
     FontLibrary fonts;
     std::vector<fs::path> files;
     for (const std::string& f : tmpl.fontFiles) files.push_back(resolvedAgainst(templateFile.parent_path(), f));
-    const RunManifest captures = RunManifest::load(RunManifest::url(bundle.outputRoot(), set), set);
+    const RunManifest captures = RunManifest::load(RunManifest::file(bundle.outputRoot(), set), set);
     auto context = std::make_unique<RenderContext>(*this, set, captures);
     context->fonts().registerFiles(files);
     return {std::move(captureNames), std::move(context)};

@@ -690,10 +690,9 @@ void CaptureGridView::paintEvent(QPaintEvent* event) {
             if (const auto header = deviceHeaderToPaint(element.item)) {
                 const QRectF shown = GridHeaderPainter::pinnedDevice(rect, paneRight, viewport()->width());
                 const bool pinned = shown.width() < rect.width();
+                if (shown.isEmpty()) break;  // pinned out of sight
                 // While its cells run it changes on every step: kept, it would be drawn twice each time.
-                if (shown.isEmpty())
-                    ;
-                else if (header->bar())
+                if (header->bar())
                     GridHeaderPainter::device(painter, shown, *header, palette, pinned);
                 else
                     eachPiece([&] {

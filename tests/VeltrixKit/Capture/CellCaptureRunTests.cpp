@@ -691,7 +691,7 @@ TEST_F(CaptureRunScripted, SignOutUnderTheClockTurnsTheClockOffForLaterCells) {
     EXPECT_TRUE(clocked(launches[0]) && clocked(launches[1]));
     for (std::size_t i = 2; i < 5; ++i) EXPECT_FALSE(clocked(launches[i])) << "launch " << i;
 
-    const std::optional<ClockNote> note = ClockNote::load(ClockNote::url(out()));
+    const std::optional<ClockNote> note = ClockNote::load(ClockNote::file(out()));
     ASSERT_TRUE(note);
     EXPECT_EQ(note->bundleId, "com.example.moss");
     EXPECT_EQ(note->simulator, "iPhone 16");
@@ -701,7 +701,7 @@ TEST_F(CaptureRunScripted, SignOutUnderTheClockTurnsTheClockOffForLaterCells) {
 
 // A run that follows finds the note and keeps the clock off from the start.
 TEST_F(CaptureRunScripted, NoteFromAnEarlierSignOutKeepsTheClockOff) {
-    ClockNote{"com.example.moss", QDateTime::currentDateTimeUtc(), "iPhone 16"}.write(ClockNote::url(out()));
+    ClockNote{"com.example.moss", QDateTime::currentDateTimeUtc(), "iPhone 16"}.write(ClockNote::file(out()));
     screens = {screen({node("StaticText", "Garden")}, 77)};
 
     const RunSummary summary = run();
@@ -752,7 +752,7 @@ TEST_F(CaptureRunScripted, SimulatorInUseLeavesTheCapturesOnRecordAsTheyWere) {
     bundle.project.sets["store"].profile.reset();
     screens = {screen({node("StaticText", "Garden")}, 77)};
     ASSERT_EQ(run().captured(), 6);
-    const std::vector<CellRecord> before = RunManifest::load(RunManifest::url(out(), "store"), "store").cells;
+    const std::vector<CellRecord> before = RunManifest::load(RunManifest::file(out(), "store"), "store").cells;
     const SimulatorLock other =
         SimulatorLock::take(SimulatorDevice{"U1", "iPhone 16", "Booted", "iOS 18.2", std::nullopt});
 
@@ -805,7 +805,7 @@ TEST_F(CaptureRunScripted, APictureThatCannotBeWrittenLeavesTheCaptureOnRecordAs
     ASSERT_EQ(run().captured(), 1);
     const std::filesystem::path picture = out() / "store/en-US/phone/light/01-home.png";
     const QByteArray before = readFile(picture);
-    const std::vector<CellRecord> onRecord = RunManifest::load(RunManifest::url(out(), "store"), "store").cells;
+    const std::vector<CellRecord> onRecord = RunManifest::load(RunManifest::file(out(), "store"), "store").cells;
     ASSERT_GT(before.size(), 40'000);
 
     // From the last settle frame on, files end at 16 KB: the manifest fits, the picture doesn't.
@@ -865,7 +865,7 @@ TEST_F(CaptureRunScripted, ASetAnotherRunHoldsIsRefusedBeforeAnythingIsTouched) 
     const SetClaim other = SetClaim::take("store", out());
     EXPECT_THROW(run(), SetBeingCaptured);
     EXPECT_TRUE(tool->lines().empty());
-    EXPECT_FALSE(std::filesystem::exists(RunManifest::url(out(), "store")));
+    EXPECT_FALSE(std::filesystem::exists(RunManifest::file(out(), "store")));
     EXPECT_FALSE(std::filesystem::exists(RunLease::leaseFile("store", out())));
 }
 

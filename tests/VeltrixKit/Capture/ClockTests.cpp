@@ -51,7 +51,7 @@ TEST(ClockPlan, LibraryGoesAfterAnExistingInsertion) {
 
 TEST(ClockNote, RoundTripsAndReadsNothingFromBadFiles) {
     QTemporaryDir dir;
-    const auto file = ClockNote::url(path(dir.path()));
+    const auto file = ClockNote::file(path(dir.path()));
     EXPECT_EQ(file, path(dir.path()) / ".lumeno" / "app-clock.json");
     EXPECT_FALSE(ClockNote::load(file));
 

@@ -457,7 +457,7 @@ TEST_F(Runner, SignOutSkipsTheDevicesLaterCells) {
     EXPECT_EQ(std::count(recorder.lines.begin(), recorder.lines.end(), "    \u23ED " + message), 1);
     EXPECT_EQ(sample.manifest().cells, summary.records);
     // Not blamed on the clock: no earlier cell saw the app signed in.
-    EXPECT_FALSE(fs::exists(ClockNote::url(sample.bundle().outputRoot())));
+    EXPECT_FALSE(fs::exists(ClockNote::file(sample.bundle().outputRoot())));
 }
 
 namespace {

@@ -88,7 +88,7 @@ public:
     std::filesystem::path folder() const { return work_.path() / "Sample"; }
     ProjectBundle bundle() const { return ProjectBundle::load(folder().string()); }
     std::filesystem::path manifestFile(const std::string& set = "app-store") const {
-        return RunManifest::url(bundle().outputRoot(), set);
+        return RunManifest::file(bundle().outputRoot(), set);
     }
     RunManifest manifest(const std::string& set = "app-store") const {
         return RunManifest::load(manifestFile(set), set);

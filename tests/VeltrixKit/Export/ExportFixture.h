@@ -143,9 +143,9 @@ struct ExportFixture {
     }
 
     void writeManifest(const std::vector<CellRecord>& cells) const {
-        RunManifest::make("store", ManifestDates::now(), cells).write(RunManifest::url(outputRoot(), "store"));
+        RunManifest::make("store", ManifestDates::now(), cells).write(RunManifest::file(outputRoot(), "store"));
     }
-    RunManifest manifest() const { return RunManifest::load(RunManifest::url(outputRoot(), "store"), "store"); }
+    RunManifest manifest() const { return RunManifest::load(RunManifest::file(outputRoot(), "store"), "store"); }
 
     // Edits the record of one capture id in the manifest.
     template <class Edit>
@@ -154,7 +154,7 @@ struct ExportFixture {
         for (CellRecord& r : m.cells) {
             if (r.id == id) edit(r);
         }
-        m.write(RunManifest::url(outputRoot(), "store"));
+        m.write(RunManifest::file(outputRoot(), "store"));
     }
 
     std::vector<ExportItem> items(Appearance look = Appearance::light,

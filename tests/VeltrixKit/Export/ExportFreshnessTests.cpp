@@ -86,7 +86,7 @@ TEST(FramedListingTest, ItemsCarryTheirRecordsDigests) {
     RunManifest captures = f.manifest();
     for (CellRecord& r : captures.cells)
         r.outputs.front().sha256 = Images::sha256(f.outputRoot() / r.outputs.front().path);
-    captures.write(RunManifest::url(f.outputRoot(), "store"));
+    captures.write(RunManifest::file(f.outputRoot(), "store"));
     f.render([&](RenderManifest::Record& r) { r.sha256 = Images::sha256(f.outputRoot() / *r.output); });
 
     for (const auto& items : {f.items(), f.framedItems()}) {

@@ -143,7 +143,7 @@ TEST(ExportListingTest, RefusalsNameEveryCell) {
              CellRecord again = m.cells.front();
              again.status = CellRecord::Status::unsettled;
              m.cells.push_back(again);
-             m.write(RunManifest::url(f.outputRoot(), "store"));
+             m.write(RunManifest::file(f.outputRoot(), "store"));
          },
          Appearance::light,
          {"store/en-US/pad/light/home never settled"}},
@@ -155,7 +155,7 @@ TEST(ExportListingTest, RefusalsNameEveryCell) {
     }
 
     ExportFixture never;
-    fs::remove(RunManifest::url(never.outputRoot(), "store"));
+    fs::remove(RunManifest::file(never.outputRoot(), "store"));
     const auto messages = exportMessages([&] { never.items(Appearance::dark); });
     ASSERT_EQ(messages.size(), 8u);
     EXPECT_EQ(messages[0], "store/en-US/phone/dark/home hasn't been captured");

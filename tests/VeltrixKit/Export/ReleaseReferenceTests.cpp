@@ -328,7 +328,7 @@ TEST(ReleaseStoreTest, AnotherSetAndCancellation) {
     RunManifest other = f.manifest();
     other.set = "other";
     for (CellRecord& r : other.cells) r.id.replace(0, 5, "other");
-    other.write(RunManifest::url(f.outputRoot(), "other"));
+    other.write(RunManifest::file(f.outputRoot(), "other"));
 
     const auto compared = store(f).compare(saved.id, std::string("other"));
     ASSERT_EQ(compared.size(), 16u);

@@ -58,7 +58,7 @@ struct CachedSet {
             }
         project.writeManifest(records);
     }
-    std::filesystem::path cacheFile() const { return PreflightCache::url(project.output(), "s"); }
+    std::filesystem::path cacheFile() const { return PreflightCache::file(project.output(), "s"); }
     PreflightReport check() const { return Preflight{project.bundle}.check("s"); }
     // What the files say, with nothing kept from before.
     PreflightReport fresh() const {

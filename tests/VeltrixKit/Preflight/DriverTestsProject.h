@@ -84,7 +84,7 @@ public:
 
     void writeManifest(const std::vector<CellRecord>& records) const {
         RunManifest::make("s", QDateTime(QDate(2026, 1, 13), QTime(10, 0), Qt::UTC), records)
-            .write(RunManifest::url(output(), "s"));
+            .write(RunManifest::file(output(), "s"));
     }
 
     // A tree of one window holding the given static texts (label each).

@@ -36,7 +36,7 @@ std::vector<std::string> idsAndStatuses(const RunManifest& manifest) {
 
 TEST(ManifestLoad, MissingFileIsAnEmptyManifestAndNothingIsWritten) {
     QTemporaryDir dir;
-    const fs::path file = RunManifest::url(path(dir.path()), "store");
+    const fs::path file = RunManifest::file(path(dir.path()), "store");
     EXPECT_EQ(file, path(dir.path()) / "store" / "manifest.json");
     const QDateTime before = QDateTime::currentDateTimeUtc();
     const RunManifest manifest = RunManifest::load(file, "store");
@@ -63,7 +63,7 @@ TEST(ManifestMerge, ReplacesInPlaceAppendsNewAndKeepsTheLaterDuplicate) {
 
 TEST(ManifestWrite, ExactFormRoundTripsAndCreatesTheFolder) {
     QTemporaryDir dir;
-    const fs::path file = RunManifest::url(path(dir.path()), "store");
+    const fs::path file = RunManifest::file(path(dir.path()), "store");
     CellRecord r = record("store/en-US/iphone/light/home");
     r.outputs = {{"screenshot", "store/en-US/iphone/light/01-home.png", 1320, 2868, std::nullopt}};
     const RunManifest manifest = RunManifest::make("store", *ManifestDates::parse("2026-01-13T09:41:00.500Z"), {r});
@@ -113,7 +113,7 @@ TEST(ManifestLoad, TextThatIsNotJsonNamesTheFileLineAndColumn) {
 
 TEST(ManifestLoad, AnUnreadableManifestIsMovedAsideForARun) {
     QTemporaryDir dir;
-    const fs::path file = RunManifest::url(path(dir.path()), "s");
+    const fs::path file = RunManifest::file(path(dir.path()), "s");
     writeFile(file, "{ half a file");
     const OpenedManifest opened = RunManifest::openForRun(file, "s");
     ASSERT_TRUE(opened.keptAside);
@@ -133,7 +133,7 @@ TEST(ManifestLoad, AnUnreadableManifestIsMovedAsideForARun) {
 // and any other, and a run leaves them where they are.
 TEST(ManifestLoad, ANewerVersionsManifestIsRefusedAndKept) {
     QTemporaryDir dir;
-    const fs::path file = RunManifest::url(path(dir.path()), "s");
+    const fs::path file = RunManifest::file(path(dir.path()), "s");
     RunManifest newer = RunManifest::make("s", ManifestDates::now(), {record("a")});
     newer.schemaVersion = 2;
     const QByteArray written = RunManifest::encoded(newer);
@@ -205,7 +205,7 @@ TEST(ManifestLock, SymlinkedLockFileIsNotFollowedAndTheBodyStillRuns) {
 
 TEST(ManifestWrite, ReadersNeverSeeAHalfWrittenFile) {
     QTemporaryDir dir;
-    const fs::path file = RunManifest::url(path(dir.path()), "s");
+    const fs::path file = RunManifest::file(path(dir.path()), "s");
     RunManifest manifest = RunManifest::make("s", ManifestDates::now());
     manifest.write(file);
     std::atomic<bool> done = false;
@@ -229,7 +229,7 @@ TEST(ManifestWrite, ReadersNeverSeeAHalfWrittenFile) {
 
 TEST(ManifestWrite, AFailedWriteKeepsThePreviousFile) {
     QTemporaryDir dir;
-    const fs::path file = RunManifest::url(path(dir.path()), "s");
+    const fs::path file = RunManifest::file(path(dir.path()), "s");
     RunManifest::make("s", ManifestDates::now(), {record("a")}).write(file);
     const QByteArray before = readFile(file);
     {
@@ -400,7 +400,7 @@ TEST(ManifestWrite, ARewriteKeepingTheFilesTextIsTheWritersBytes) {
 // them in, and a line a kill cut short is no save.
 TEST(ManifestJournal, ReadersMergeTheSavesInOrderAndPassOverACutLine) {
     QTemporaryDir dir;
-    const fs::path file = RunManifest::url(path(dir.path()), "s");
+    const fs::path file = RunManifest::file(path(dir.path()), "s");
     const QDateTime first = *ManifestDates::parse("2026-02-01T00:00:00Z");
     const QDateTime second = *ManifestDates::parse("2026-02-02T00:00:00Z");
     RunManifest::make("s", first, {record("a"), record("b")}).write(file);
@@ -459,7 +459,7 @@ TEST(ManifestJournal, WhatDoesNotReadIsKeptAsideAndEveryOtherRecordStays) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QTemporaryDir dir;
-        const fs::path file = RunManifest::url(path(dir.path()), "s");
+        const fs::path file = RunManifest::file(path(dir.path()), "s");
         QByteArray manifest =
             RunManifest::encoded(RunManifest::make("s", ManifestDates::now(), {record("a"), record("m")}));
         // Only a's status: the first record's.
@@ -512,7 +512,7 @@ TEST(ManifestJournal, WhatDoesNotReadIsKeptAsideAndEveryOtherRecordStays) {
 
 TEST(ManifestJournal, ARunFoldsTheJournalAKilledRunLeftBeforeItsOwn) {
     QTemporaryDir dir;
-    const fs::path file = RunManifest::url(path(dir.path()), "s");
+    const fs::path file = RunManifest::file(path(dir.path()), "s");
     // The first run's only save, killed before its fold: no manifest yet.
     RunManifest::appendToJournal(file, {record("a")}, ManifestDates::now());
     EXPECT_FALSE(fs::exists(file));
@@ -534,7 +534,7 @@ TEST(ManifestJournal, ARunKeepsASmallJournalAndFoldsOneThatOutgrewItsShare) {
     };
     for (const Case c : {Case{1, false, false}, Case{40, false, true}, Case{1, true, true}}) {
         QTemporaryDir dir;
-        const fs::path file = RunManifest::url(path(dir.path()), "s");
+        const fs::path file = RunManifest::file(path(dir.path()), "s");
         std::vector<CellRecord> cells;
         for (int i = 0; i < 40; ++i) cells.push_back(record("m" + std::to_string(i)));
         RunManifest::make("s", ManifestDates::now(), cells).write(file);
@@ -564,7 +564,7 @@ TEST(ManifestJournal, ARunKeepsASmallJournalAndFoldsOneThatOutgrewItsShare) {
 
 TEST(ManifestJournal, AJournalThatIsALinkOrAFifoIsRefused) {
     QTemporaryDir dir;
-    const fs::path file = RunManifest::url(path(dir.path()), "s");
+    const fs::path file = RunManifest::file(path(dir.path()), "s");
     fs::create_directories(file.parent_path());
     const fs::path elsewhere = path(dir.path()) / "elsewhere";
     writeFile(elsewhere, "theirs");

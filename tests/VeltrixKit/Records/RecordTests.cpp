@@ -278,7 +278,7 @@ TEST(RecordFacts, ReadWithoutDeveloperToolsStillFillsStatesAndTheClock) {
     EXPECT_EQ(facts.clockIsOff, false);
     EXPECT_GE(runner->calls, 1);
 
-    const auto note = ClockNote::url(bundle.outputRoot());
+    const auto note = ClockNote::file(bundle.outputRoot());
     ClockNote{"com.other.app", ManifestDates::now(), "iPhone"}.write(note);
     EXPECT_EQ(EnvironmentFacts::read(bundle, simctl, apps).clockIsOff, false);
     ClockNote{"com.example.app", ManifestDates::now(), "iPhone"}.write(note);

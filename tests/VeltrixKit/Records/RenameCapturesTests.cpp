@@ -294,9 +294,9 @@ TEST(RenameCaptures, RecordNamesRewriteOnlyManifestsThatChange) {
     waited.failure = FailureReason{FailureReason::ElementWait{wait}};
     writeRun(out.root, "a", {a, waited});
     writeRun(out.root, "b", {cell(out.root, "b", "home", 1, Appearance::light)});
-    const QByteArray bBefore = contents(RunManifest::url(out.root, "b"));
-    const fs::file_time_type stamp = fs::last_write_time(RunManifest::url(out.root, "b")) - std::chrono::hours(24);
-    fs::last_write_time(RunManifest::url(out.root, "b"), stamp);
+    const QByteArray bBefore = contents(RunManifest::file(out.root, "b"));
+    const fs::file_time_type stamp = fs::last_write_time(RunManifest::file(out.root, "b")) - std::chrono::hours(24);
+    fs::last_write_time(RunManifest::file(out.root, "b"), stamp);
 
     RenameJournal journal;
     renames::renameRecordNames({{"signed-in", "member"}}, {{"store", "shop"}}, {{"open-feed", "feed"}},
@@ -305,8 +305,8 @@ TEST(RenameCaptures, RecordNamesRewriteOnlyManifestsThatChange) {
     EXPECT_EQ(*run.cells[0].state, "member");
     EXPECT_EQ(*run.cells[0].profile, "shop");
     EXPECT_EQ(*run.cells[1].failure->as<FailureReason::ElementWait>()->failure.flow, "feed");
-    EXPECT_EQ(contents(RunManifest::url(out.root, "b")), bBefore);
-    EXPECT_EQ(fs::last_write_time(RunManifest::url(out.root, "b")), stamp);
+    EXPECT_EQ(contents(RunManifest::file(out.root, "b")), bBefore);
+    EXPECT_EQ(fs::last_write_time(RunManifest::file(out.root, "b")), stamp);
     EXPECT_FALSE(fs::exists(out.root / "none"));
 }
 

@@ -98,12 +98,12 @@ inline veltrix::CellRecord cell(const fs::path& root, const std::string& set, co
 }
 
 inline void writeRun(const fs::path& root, const std::string& set, std::vector<veltrix::CellRecord> cells) {
-    put(veltrix::RunManifest::url(root, set),
+    put(veltrix::RunManifest::file(root, set),
         veltrix::RunManifest::encoded(veltrix::RunManifest::make(set, when(), std::move(cells))));
 }
 
 inline veltrix::RunManifest readRun(const fs::path& root, const std::string& set) {
-    return veltrix::RunManifest::load(veltrix::RunManifest::url(root, set), set);
+    return veltrix::RunManifest::load(veltrix::RunManifest::file(root, set), set);
 }
 
 // "<set>.<templ>" framed from the given captures, one picture per capture.

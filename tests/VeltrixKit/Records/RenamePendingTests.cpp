@@ -149,7 +149,7 @@ TEST(PendingRenames, FrameResultsAndRenamesThatMoveNothing) {
     a.profile = "store";
     writeRun(out.root, "a", {a});
     writeRun(out.root, "b", {cell(out.root, "b", "home", 1, Appearance::light)});
-    const QByteArray bBefore = contents(RunManifest::url(out.root, "b"));
+    const QByteArray bBefore = contents(RunManifest::file(out.root, "b"));
     const auto before = files(out.root);
 
     PendingRenames pending;
@@ -160,7 +160,7 @@ TEST(PendingRenames, FrameResultsAndRenamesThatMoveNothing) {
     ASSERT_EQ(result.size(), 1u);
     EXPECT_TRUE(result.at("none").at("start").starts_with("veltrix-gone-"));
     EXPECT_EQ(*readRun(out.root, "a").cells[0].profile, "shop");
-    EXPECT_EQ(contents(RunManifest::url(out.root, "b")), bBefore);
+    EXPECT_EQ(contents(RunManifest::file(out.root, "b")), bBefore);
     auto after = files(out.root);
     after.erase("a/manifest.json");
     auto expected = before;

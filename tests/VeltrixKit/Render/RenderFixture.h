@@ -112,7 +112,7 @@ struct RenderFixture {
             }
         }
         RunManifest::make("store", QDateTime::currentDateTimeUtc(), cells)
-            .write(RunManifest::url(root / "captures", "store"));
+            .write(RunManifest::file(root / "captures", "store"));
     }
 
     RenderRunner runner(int threads = 1) {

@@ -211,11 +211,11 @@ TEST(RenderRunner, FailedOutputsAreRecordedAndKeepTheirLastGoodPicture) {
     f.render();
     const QByteArray old = bytes(f.framed() / "en-US/phone/light/01-home.png");
     fs::remove(f.root / "captures/store/en-US/phone/light/01-home.png");
-    std::vector<CellRecord> cells = RunManifest::load(RunManifest::url(f.root / "captures", "store"), "store").cells;
+    std::vector<CellRecord> cells = RunManifest::load(RunManifest::file(f.root / "captures", "store"), "store").cells;
     cells[1].status = CellRecord::Status::failed;  // en-US light list
     cells[2].status = CellRecord::Status::unsettled;
     RunManifest::make("store", QDateTime::currentDateTimeUtc(), cells)
-        .write(RunManifest::url(f.root / "captures", "store"));
+        .write(RunManifest::file(f.root / "captures", "store"));
     f.lines.clear();
     const RenderSummary summary = f.render();
     EXPECT_EQ(summary.failed(), 2);
@@ -241,12 +241,12 @@ TEST(RenderRunner, ACaptureARunIsReplacingIsBeingCapturedNotMissing) {
         SCOPED_TRACE(running ? "a run holds the set" : "a killed run left the record");
         RenderFixture f;
         std::vector<CellRecord> cells =
-            RunManifest::load(RunManifest::url(f.root / "captures", "store"), "store").cells;
+            RunManifest::load(RunManifest::file(f.root / "captures", "store"), "store").cells;
         cells[1].status = CellRecord::Status::failed;  // en-US light list
         cells[1].outputs.clear();
         cells[1].error = std::string(CellRecord::interruptedSentence);
         RunManifest::make("store", QDateTime::currentDateTimeUtc(), cells)
-            .write(RunManifest::url(f.root / "captures", "store"));
+            .write(RunManifest::file(f.root / "captures", "store"));
         std::optional<RunLease> lease;
         if (running) lease = RunLease::take("store", f.root / "captures");
         const RenderSummary summary = f.render();
@@ -542,10 +542,10 @@ TEST(RenderRunner, WhatFailsIsToldPoseFirstThenCaptureThenCaption) {
                         c.pose + R"("}, "background": {"color": "#DDEEDD"}, )" + c.caption + "}}");
         if (c.captureGone) {
             std::vector<CellRecord> cells =
-                RunManifest::load(RunManifest::url(f.root / "captures", "store"), "store").cells;
+                RunManifest::load(RunManifest::file(f.root / "captures", "store"), "store").cells;
             cells[0].status = CellRecord::Status::failed;  // en-US light home
             RunManifest::make("store", QDateTime::currentDateTimeUtc(), cells)
-                .write(RunManifest::url(f.root / "captures", "store"));
+                .write(RunManifest::file(f.root / "captures", "store"));
         }
         MatrixFilter only;
         only.frames = {"home"};
@@ -638,10 +638,10 @@ TEST(RenderRunner, APoseWhoseCornersHaveNoAreaFailsItsFrames) {
 TEST(RenderRunner, ACapturePictureOutsideTheOutputFolderIsSaidToBe) {
     RenderFixture f;
     put(f.root / "elsewhere.png", "x");
-    std::vector<CellRecord> cells = RunManifest::load(RunManifest::url(f.root / "captures", "store"), "store").cells;
+    std::vector<CellRecord> cells = RunManifest::load(RunManifest::file(f.root / "captures", "store"), "store").cells;
     cells[0].outputs[0].path = "../elsewhere.png";
     RunManifest::make("store", QDateTime::currentDateTimeUtc(), cells)
-        .write(RunManifest::url(f.root / "captures", "store"));
+        .write(RunManifest::file(f.root / "captures", "store"));
     const RenderSummary summary = f.render();
     EXPECT_EQ(summary.records.at(0).error,
               "Render failed: store/en-US/phone/light/home: its picture ../elsewhere.png "

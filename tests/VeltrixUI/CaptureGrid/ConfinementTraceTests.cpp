@@ -58,7 +58,7 @@ TEST_F(ConfinementTraceTest, TheApplicationNeverOpensAPictureOutsideTheOutputFol
         record.outputs.push_back({std::string(CellRecord::Output::screenshotKind), paths[i], 40, 80, std::nullopt});
         records.push_back(record);
     }
-    RunManifest::make("a", QDateTime::fromSecsSinceEpoch(1'700'000'000), records).write(RunManifest::url(output, "a"));
+    RunManifest::make("a", QDateTime::fromSecsSinceEpoch(1'700'000'000), records).write(RunManifest::file(output, "a"));
 
     const TracedLaunch launch = tracedLaunch(strace, folder(), {{"LUMENO_SELECT", "set:a"}});
     ASSERT_TRUE(launch.finished) << "the application did not quit once its grid painted:\n"

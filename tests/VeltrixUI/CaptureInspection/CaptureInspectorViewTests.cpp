@@ -184,7 +184,7 @@ TEST_F(CaptureInspectorView, AnUnreadableSavedTreeIsSaidToLeaveOnlyTheStatusBarC
         record.accessibilityTree = each.id() == cell.id() ? "linked.tree.json" : "home.tree.json";
         records.push_back(std::move(record));
     }
-    RunManifest::make("a", QDateTime::fromSecsSinceEpoch(1'700'000'000), records).write(RunManifest::url(output, "a"));
+    RunManifest::make("a", QDateTime::fromSecsSinceEpoch(1'700'000'000), records).write(RunManifest::file(output, "a"));
     const PreflightReport command = Preflight{*store->bundle()}.check("a");
     ASSERT_EQ(command.unchecked, std::vector<std::string>{cell.id()}) << "the command line's report";
 

@@ -57,7 +57,7 @@ protected:
             picture.save(QString::fromStdString((output / cell.relativePath()).string()), "PNG");
             records.push_back(std::move(record));
         }
-        RunManifest::make("a", QDateTime::currentDateTimeUtc(), records).write(RunManifest::url(output, "a"));
+        RunManifest::make("a", QDateTime::currentDateTimeUtc(), records).write(RunManifest::file(output, "a"));
     }
 };
 

@@ -45,7 +45,7 @@ protected:
         record.failureAccessibilityTree = path;
         record.failureScreenshot = "a/en-US/good.png";
         RunManifest::make("a", QDateTime::fromSecsSinceEpoch(1'700'000'000), {record})
-            .write(RunManifest::url(output, "a"));
+            .write(RunManifest::file(output, "a"));
     }
 
     Cell cell;

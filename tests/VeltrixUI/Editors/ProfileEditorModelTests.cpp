@@ -202,10 +202,10 @@ TEST_F(ProfileFixture, TheProblemLinesAreTheStatusBarsCheckInPlainSentences) {
 }
 
 TEST_F(ProfileFixture, TheClockBannerShowsForANoteOfThisAppOnAProfileWithAClock) {
-    std::filesystem::create_directories(ClockNote::url(*store->outputRoot()).parent_path());
+    std::filesystem::create_directories(ClockNote::file(*store->outputRoot()).parent_path());
     const auto note = [&](const std::string& bundle) {
         ClockNote{bundle, QDateTime(QDate(2026, 1, 13), QTime(9, 41), QTimeZone::utc()), "iPhone 16 Pro Max"}.write(
-            ClockNote::url(*store->outputRoot()));
+            ClockNote::file(*store->outputRoot()));
         store->refreshEnvironment();
     };
     struct Case {
@@ -218,7 +218,7 @@ TEST_F(ProfileFixture, TheClockBannerShowsForANoteOfThisAppOnAProfileWithAClock)
         {"org.example.app", "9:41", true}, {"org.example.app", "status-bar", true},
     };
     for (const Case& c : cases) {
-        std::filesystem::remove(ClockNote::url(*store->outputRoot()));
+        std::filesystem::remove(ClockNote::file(*store->outputRoot()));
         if (c.noteFor) note(*c.noteFor);
         store->refreshEnvironment();
         Profile profile;
@@ -242,7 +242,7 @@ TEST_F(ProfileFixture, TheClockBannerShowsForANoteOfThisAppOnAProfileWithAClock)
     banner.actions[0].perform();
     EXPECT_EQ(changed.count(), 1);
     EXPECT_TRUE(editor->clockBanners().empty());
-    EXPECT_FALSE(std::filesystem::exists(ClockNote::url(*store->outputRoot())));
+    EXPECT_FALSE(std::filesystem::exists(ClockNote::file(*store->outputRoot())));
 }
 
 }  // namespace

@@ -112,7 +112,7 @@ TEST_F(ProfileEditorTest, TryClockAgainTakesTheClockBannerAway) {
     Project p = *store->project();
     p.profiles["clean"].appClock = "9:41";
     store->setProject(p);
-    const auto note = ClockNote::url(*store->outputRoot());
+    const auto note = ClockNote::file(*store->outputRoot());
     std::filesystem::create_directories(note.parent_path());
     ClockNote{store->project()->app.bundleID, QDateTime::currentDateTimeUtc(), "iPhone 16 Pro Max"}.write(note);
     store->refreshEnvironment();

@@ -75,7 +75,7 @@ protected:
         QImage picture(600, 1200, QImage::Format_RGB32);
         picture.fill(Qt::red);
         picture.save(QString::fromStdString((output / "home.png").string()), "PNG");
-        RunManifest::make("a", QDateTime::currentDateTimeUtc(), {record}).write(RunManifest::url(output, "a"));
+        RunManifest::make("a", QDateTime::currentDateTimeUtc(), {record}).write(RunManifest::file(output, "a"));
         return record.id;
     }
     // The window's viewer on that capture, once it shows and has taken the keys.

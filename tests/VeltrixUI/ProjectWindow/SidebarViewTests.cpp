@@ -243,7 +243,7 @@ TEST_F(SidebarBadgeTest, ASetsFailedCapturesShowOnItsRowWithoutOpeningIt) {
     failed.status = CellRecord::Status::failed;
     failed.capturedAt = QDateTime::fromSecsSinceEpoch(1'700'000'000);
     RunManifest::make("a", QDateTime::fromSecsSinceEpoch(1'700'000'000), {failed})
-        .write(RunManifest::url(*store->outputRoot(), "a"));
+        .write(RunManifest::file(*store->outputRoot(), "a"));
     reopen();
 
     SidebarListModel rows;

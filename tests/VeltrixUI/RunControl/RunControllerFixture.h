@@ -53,7 +53,7 @@ inline CellRecord writeCapture(const std::filesystem::path& outputRoot, const Ce
         record.accessibilityTree = cell.relativePath() + ".tree.json";
         std::ofstream(outputRoot / *record.accessibilityTree, std::ios::binary) << tree;
     }
-    RunManifest::make(cell.setName, record.capturedAt, {record}).write(RunManifest::url(outputRoot, cell.setName));
+    RunManifest::make(cell.setName, record.capturedAt, {record}).write(RunManifest::file(outputRoot, cell.setName));
     return record;
 }
 

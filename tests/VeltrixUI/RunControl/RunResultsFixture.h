@@ -27,7 +27,7 @@ protected:
 
     std::filesystem::path folder() const { return std::filesystem::path(temporary.path().toStdString()); }
     std::filesystem::path outputRoot() const { return bundle.outputRoot(); }
-    std::filesystem::path manifestFile() const { return RunManifest::url(outputRoot(), "store"); }
+    std::filesystem::path manifestFile() const { return RunManifest::file(outputRoot(), "store"); }
 
     static void touch(const std::filesystem::path& file) {
         std::filesystem::create_directories(file.parent_path());

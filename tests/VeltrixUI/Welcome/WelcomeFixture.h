@@ -91,7 +91,7 @@ public:
     }
     void manifest(const fs::path& outputRoot, const std::string& set, std::vector<CellRecord> records,
                   const QDateTime& updatedAt) const {
-        RunManifest::make(set, updatedAt, std::move(records)).write(RunManifest::url(outputRoot, set));
+        RunManifest::make(set, updatedAt, std::move(records)).write(RunManifest::file(outputRoot, set));
     }
 
     QTemporaryDir dir;

@@ -187,12 +187,11 @@ PreflightReport Preflight::checkAmong(std::string_view set, const std::vector<Ce
     // What each check derives is kept; a run's closing check reads only its
     // own captures and adds them to what is kept of the rest, so a set
     // captured here is never derived afresh.
-    std::optional<PreflightCache> cache = PreflightCache::load(PreflightCache::file(outputRoot, set));
-    if (ids) cache->keepForRun();
+    PreflightCache cache = PreflightCache::load(PreflightCache::file(outputRoot, set));
+    if (ids) cache.keepForRun();
     const std::string settingsKey = json::write(encode(settings), {.pretty = false, .sortKeys = true}).toStdString();
     std::vector<std::string> contexts(checked.size());
-    if (cache)
-        for (std::size_t i = 0; i < checked.size(); ++i) contexts[i] = textContext(settingsKey, *checked[i]);
+    for (std::size_t i = 0; i < checked.size(); ++i) contexts[i] = textContext(settingsKey, *checked[i]);
 
     std::vector<CaptureText> texts(checked.size());
     std::vector<bool> derived(checked.size(), false);
@@ -209,10 +208,10 @@ PreflightReport Preflight::checkAmong(std::string_view set, const std::vector<Ce
             const auto path = pathBelow(outputRoot, *record.accessibilityTree);
             if (!path) return;
             // Its identity before its bytes: a file rewritten meanwhile is derived again next time.
-            if (cache) texts[i].identity = PreflightCache::Identity::of(*path);
+            texts[i].identity = PreflightCache::Identity::of(*path);
             if (texts[i].identity) {
                 if (std::optional<PreflightCache::Tree> known =
-                        cache->tree(*record.accessibilityTree, *texts[i].identity, contexts[i])) {
+                        cache.tree(*record.accessibilityTree, *texts[i].identity, contexts[i])) {
                     texts[i].wordy = std::move(known->wordy);
                     for (PreflightCache::Finding& f : known->findings)
                         texts[i].problems.push_back(
@@ -247,11 +246,11 @@ PreflightReport Preflight::checkAmong(std::string_view set, const std::vector<Ce
             continue;
         }
         // A search that gave up is tried again next time.
-        if (cache && texts[i].identity && !texts[i].timedOut) {
+        if (texts[i].identity && !texts[i].timedOut) {
             PreflightCache::Tree tree{texts[i].wordy, {}};
             if (derived[i])
                 for (const PreflightProblem& problem : texts[i].problems) tree.findings.push_back(findingOf(problem));
-            cache->keepTree(*checked[i]->accessibilityTree, *texts[i].identity, contexts[i], tree);
+            cache.keepTree(*checked[i]->accessibilityTree, *texts[i].identity, contexts[i], tree);
         }
         // What was found stands, but a search that gave up leaves the capture unchecked too.
         if (texts[i].timedOut && shown) unchecked.push_back(checked[i]->id);
@@ -261,14 +260,13 @@ PreflightReport Preflight::checkAmong(std::string_view set, const std::vector<Ce
     }
 
     if (settings.runs(PreflightCheck::untranslated)) {
-        for (PreflightProblem& problem : untranslated(checked, wordies, baseLocale, cache ? &*cache : nullptr))
+        for (PreflightProblem& problem : untranslated(checked, wordies, baseLocale, &cache))
             findings.push_back(std::move(problem));
     }
     if (settings.runs(PreflightCheck::statusBar))
-        for (PreflightProblem& problem :
-             statusBarProblems(ids ? everyChecked : checked, checked, cancellation, cache ? &*cache : nullptr))
+        for (PreflightProblem& problem : statusBarProblems(ids ? everyChecked : checked, checked, cancellation, &cache))
             findings.push_back(std::move(problem));
-    if (cache) cache->save(PreflightCache::file(outputRoot, set));
+    cache.save(PreflightCache::file(outputRoot, set));
     if (ids) std::erase_if(findings, [&](const PreflightProblem& p) { return !chosen(p.capture); });
 
     std::map<std::string, std::size_t> positions;

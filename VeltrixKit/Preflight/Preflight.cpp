@@ -1,17 +1,13 @@
 #include "VeltrixKit/Preflight/Preflight.h"
 
 #include "VeltrixKit/Capture/AccessibilityTree.h"
-#include "VeltrixKit/Core/Digest.h"
 #include "VeltrixKit/Core/ForEachIndex.h"
 #include "VeltrixKit/Core/Json.h"
 #include "VeltrixKit/Core/SafePaths.h"
-#include "VeltrixKit/Core/Text.h"
-#include "VeltrixKit/Preflight/DateCheck.h"
-#include "VeltrixKit/Preflight/NumberCheck.h"
 #include "VeltrixKit/Preflight/PreflightCache.h"
+#include "VeltrixKit/Preflight/PreflightRules.h"
 #include "VeltrixKit/Preflight/StatusBarCheck.h"
 #include "VeltrixKit/Preflight/TextChecker.h"
-#include "VeltrixKit/Preflight/TranslationCheck.h"
 #include "VeltrixKit/Project/CaptureMatrix.h"
 #include "VeltrixKit/Project/VeltrixError.h"
 #include "VeltrixKit/Records/CaptureFile.h"
@@ -23,9 +19,11 @@
 #include <exception>
 #include <functional>
 #include <set>
-#include <span>
 
 namespace veltrix {
+
+using PreflightRules::curlyQuoted;
+using PreflightRules::problemOf;
 
 namespace {
 
@@ -33,14 +31,6 @@ namespace {
 constexpr std::size_t parallelFrom = 16;
 
 std::string_view appearanceWord(Appearance appearance) { return rawValue(appearance); }
-
-std::string curlyQuoted(std::string_view text) { return "\u201c" + std::string(text) + "\u201d"; }
-
-PreflightProblem problemOf(const CellRecord& record, PreflightCheck check, std::optional<std::string> text,
-                           std::optional<PreflightProblem::Element> element, std::string sentence) {
-    return {check,           record.id,          record.frame,       record.locale, record.device, record.appearance,
-            std::move(text), std::move(element), std::move(sentence)};
-}
 
 // The record's screenshot is where the record says, beneath the output folder.
 bool pictureOnDisk(const std::filesystem::path& outputRoot, const CellRecord& record) {
@@ -70,10 +60,10 @@ struct CaptureText {
     std::vector<PreflightProblem> problems;
     bool timedOut = false;   // a text search gave up part-way, so the capture was not fully checked
     bool noPicture = false;  // its screenshot is not on disk, so nothing of it was checked
+    bool derived = false;    // read from the tree now, not from the cache
+    std::string context;     // what its findings depend on besides the tree
     std::optional<PreflightCache::Identity> identity;  // the tree's, when the cache is in use
 };
-
-using Wordies = std::map<std::string, std::shared_ptr<const std::set<std::string>>>;
 
 // Everything but the tree that a capture's text findings depend on.
 std::string textContext(const std::string& settingsKey, const CellRecord& record) {
@@ -93,25 +83,138 @@ PreflightCache::Finding findingOf(const PreflightProblem& problem) {
     return {problem.check, problem.text, problem.element, problem.sentence};
 }
 
-// What a leak verdict was weighed on: the two locales, the base's texts and the target's own.
-std::string leakDigest(std::string_view baseLocale, std::string_view targetLocale, const std::set<std::string>& base,
-                       const std::set<std::string>& target, const std::set<std::string>& chrome) {
-    std::string weighed;
-    const auto add = [&](std::string_view text) {
-        weighed += std::to_string(text.size()) + ":";
-        weighed += text;
-    };
-    add(baseLocale);
-    add(targetLocale);
-    for (const std::string& text : base) add(text);
-    weighed += "|";
-    for (const std::string& text : target)
-        if (!chrome.contains(text)) add(text);
-    return sha256Hex(weighed.data(), weighed.size());
+// The captured and unsettled records of the cells that have a screenshot, in
+// the cells' order. Pointers into `records`: a large set's records are not copied.
+std::vector<const CellRecord*> capturesToCheck(const std::vector<Cell>& cells, const std::vector<CellRecord>& records) {
+    std::map<std::string, const CellRecord*> byId;
+    // A duplicated id counts once, as its first record, as status and merging read it.
+    for (const CellRecord& record : records) byId.emplace(record.id, &record);
+    std::vector<const CellRecord*> checked;
+    for (const Cell& cell : cells) {
+        const auto record = byId.find(cell.id());
+        if (record == byId.end()) continue;
+        const CellRecord& r = *record->second;
+        if ((r.status == CellRecord::Status::captured || r.status == CellRecord::Status::unsettled) && r.screenshot())
+            checked.push_back(&r);
+    }
+    return checked;
 }
 
-std::vector<PreflightProblem> untranslated(const std::vector<const CellRecord*>& records, const Wordies& wordies,
-                                           const std::optional<std::string>& baseLocale, PreflightCache* cache);
+// Keeps the captures `ids` names and the base-locale screens they are compared with.
+void keepChosen(std::vector<const CellRecord*>& checked, const std::set<std::string>& ids,
+                const std::optional<std::string>& baseLocale) {
+    std::set<std::string> bases;
+    for (const CellRecord* r : checked)
+        if (ids.contains(r->id) && baseLocale && r->locale != *baseLocale)
+            bases.insert(r->frame + "|" + r->device + "|" + std::string(appearanceWord(r->appearance)));
+    std::erase_if(checked, [&](const CellRecord* record) {
+        const CellRecord& r = *record;
+        return !ids.contains(r.id) &&
+               !(baseLocale && r.locale == *baseLocale &&
+                 bases.contains(r.frame + "|" + r.device + "|" + std::string(appearanceWord(r.appearance))));
+    });
+}
+
+// One capture's texts, from the cache when it knows the tree, else read from it.
+CaptureText readText(const CellRecord& record, const std::filesystem::path& outputRoot, const PreflightCache& cache,
+                     std::string context, const PreflightSettings& settings) {
+    CaptureText text;
+    text.context = std::move(context);
+    // A capture whose picture went ships nothing: its texts are moot.
+    if (!pictureOnDisk(outputRoot, record)) {
+        text.noPicture = true;
+        return text;
+    }
+    if (!record.accessibilityTree) return text;
+    const auto path = pathBelow(outputRoot, *record.accessibilityTree);
+    if (!path) return text;
+    // Its identity before its bytes: a file rewritten meanwhile is derived again next time.
+    text.identity = PreflightCache::Identity::of(*path);
+    if (text.identity) {
+        if (std::optional<PreflightCache::Tree> known =
+                cache.tree(*record.accessibilityTree, *text.identity, text.context)) {
+            text.wordy = std::move(known->wordy);
+            for (PreflightCache::Finding& f : known->findings)
+                text.problems.push_back(
+                    problemOf(record, f.check, std::move(f.text), std::move(f.element), std::move(f.sentence)));
+            return text;
+        }
+    }
+    try {
+        const ScreenText screen(AccessibilityTree::parse(readWholeFile(*path)));
+        const TextPattern::TimeOutWatch watch;
+        text.problems = Preflight::textProblems(record, screen, settings);
+        text.timedOut = watch.timedOut();
+        text.wordy = std::make_shared<const std::set<std::string>>(screen.wordy());
+        text.derived = true;
+    } catch (const Cancelled&) {
+        throw;
+    } catch (const std::exception&) {
+        // An unreadable tree leaves the capture unchecked.
+    }
+    return text;
+}
+
+// What the captures' texts gave, for the chosen captures, with the cache
+// told what was derived.
+struct Gathered {
+    std::vector<std::string> unchecked;
+    std::vector<std::string> withoutPicture;
+    PreflightWordies wordies;
+    std::vector<PreflightProblem> findings;
+};
+
+Gathered gather(const std::vector<const CellRecord*>& checked, std::vector<CaptureText>& texts,
+                const std::function<bool(const std::string&)>& chosen, PreflightCache& cache) {
+    Gathered out;
+    for (std::size_t i = 0; i < checked.size(); ++i) {
+        const bool shown = chosen(checked[i]->id);
+        CaptureText& text = texts[i];
+        if (text.noPicture && shown) out.withoutPicture.push_back(checked[i]->id);
+        if (!text.wordy) {
+            if (shown) out.unchecked.push_back(checked[i]->id);
+            continue;
+        }
+        // A search that gave up is tried again next time.
+        if (text.identity && !text.timedOut) {
+            PreflightCache::Tree tree{text.wordy, {}};
+            if (text.derived)
+                for (const PreflightProblem& problem : text.problems) tree.findings.push_back(findingOf(problem));
+            cache.keepTree(*checked[i]->accessibilityTree, *text.identity, text.context, tree);
+        }
+        // What was found stands, but a search that gave up leaves the capture unchecked too.
+        if (text.timedOut && shown) out.unchecked.push_back(checked[i]->id);
+        out.wordies.emplace(checked[i]->id, std::move(text.wordy));
+        if (shown)
+            for (PreflightProblem& problem : text.problems) out.findings.push_back(std::move(problem));
+    }
+    return out;
+}
+
+// The findings in the cells' order, then by check and tree position, split
+// into those an ignore entry silences and the rest.
+void report(std::vector<PreflightProblem> findings, const std::vector<Cell>& cells, const PreflightSettings& settings,
+            PreflightReport& out) {
+    std::map<std::string, std::size_t> positions;
+    for (std::size_t i = 0; i < cells.size(); ++i) positions.emplace(cells[i].id(), i);
+    const auto position = [&](const PreflightProblem& p) -> std::size_t {
+        const auto at = positions.find(p.capture);
+        return at == positions.end() ? 0 : at->second;
+    };
+    const auto treeIndex = [](const PreflightProblem& p) { return p.element ? p.element->treeIndex : -1; };
+    std::stable_sort(findings.begin(), findings.end(), [&](const PreflightProblem& a, const PreflightProblem& b) {
+        if (!cells.empty() && position(a) != position(b)) return position(a) < position(b);
+        if (a.check != b.check) return a.check < b.check;
+        return treeIndex(a) < treeIndex(b);
+    });
+    for (const PreflightProblem& problem : findings)
+        if (std::any_of(settings.ignore.begin(), settings.ignore.end(),
+                        [&](const PreflightIgnore& entry) { return matches(entry, problem); }))
+            out.ignored.push_back(problem);
+    for (PreflightProblem& problem : findings)
+        if (std::find(out.ignored.begin(), out.ignored.end(), problem) == out.ignored.end())
+            out.problems.push_back(std::move(problem));
+}
 
 }  // namespace
 
@@ -146,21 +249,6 @@ PreflightReport Preflight::checkAmong(std::string_view set, const std::vector<Ce
     const auto found = bundle.project.sets.find(std::string(set));
     if (found == bundle.project.sets.end()) throw VeltrixError::unknownName("set", std::string(set));
     const std::vector<Cell> cells = bundle.project.cells(set, MatrixFilter{});
-
-    std::map<std::string, const CellRecord*> byId;
-    // A duplicated id counts once, as its first record, as status and merging read it.
-    for (const CellRecord& record : records) byId.emplace(record.id, &record);
-
-    // Pointers into `records`: a large set's records are not copied.
-    std::vector<const CellRecord*> checked;
-    for (const Cell& cell : cells) {
-        const auto record = byId.find(cell.id());
-        if (record == byId.end()) continue;
-        const CellRecord& r = *record->second;
-        if ((r.status == CellRecord::Status::captured || r.status == CellRecord::Status::unsettled) && r.screenshot())
-            checked.push_back(&r);
-    }
-
     const PreflightSettings settings = bundle.project.preflight.value_or(PreflightSettings{});
     const std::filesystem::path outputRoot = bundle.outputRoot();
     const std::vector<std::string>& locales = found->second.locales;
@@ -169,20 +257,12 @@ PreflightReport Preflight::checkAmong(std::string_view set, const std::vector<Ce
 
     // Every record weighs in on the overrides; files are read only for the
     // chosen ones and the base-locale screens they are compared with.
-    const std::vector<const CellRecord*> everyChecked = ids ? checked : std::vector<const CellRecord*>{};
-    if (ids) {
-        std::set<std::string> bases;
-        for (const CellRecord* r : checked)
-            if (ids->contains(r->id) && baseLocale && r->locale != *baseLocale)
-                bases.insert(r->frame + "|" + r->device + "|" + std::string(appearanceWord(r->appearance)));
-        std::erase_if(checked, [&](const CellRecord* record) {
-            const CellRecord& r = *record;
-            return !ids->contains(r.id) &&
-                   !(baseLocale && r.locale == *baseLocale &&
-                     bases.contains(r.frame + "|" + r.device + "|" + std::string(appearanceWord(r.appearance))));
-        });
-    }
-    const auto chosen = [&](const std::string& id) { return !ids || ids->contains(id); };
+    std::vector<const CellRecord*> checked = capturesToCheck(cells, records);
+    const std::vector<const CellRecord*> weighed = checked;
+    if (ids) keepChosen(checked, *ids, baseLocale);
+    const std::function<bool(const std::string&)> chosen = [&](const std::string& id) {
+        return !ids || ids->contains(id);
+    };
 
     // What each check derives is kept; a run's closing check reads only its
     // own captures and adds them to what is kept of the rest, so a set
@@ -190,111 +270,29 @@ PreflightReport Preflight::checkAmong(std::string_view set, const std::vector<Ce
     PreflightCache cache = PreflightCache::load(PreflightCache::file(outputRoot, set));
     if (ids) cache.keepForRun();
     const std::string settingsKey = json::write(encode(settings), {.pretty = false, .sortKeys = true}).toStdString();
-    std::vector<std::string> contexts(checked.size());
-    for (std::size_t i = 0; i < checked.size(); ++i) contexts[i] = textContext(settingsKey, *checked[i]);
-
     std::vector<CaptureText> texts(checked.size());
-    std::vector<bool> derived(checked.size(), false);
     forEachIndex(
         checked.size(), cancellation,
         [&](std::size_t i) {
-            const CellRecord& record = *checked[i];
-            // A capture whose picture went ships nothing: its texts are moot.
-            if (!pictureOnDisk(outputRoot, record)) {
-                texts[i].noPicture = true;
-                return;
-            }
-            if (!record.accessibilityTree) return;
-            const auto path = pathBelow(outputRoot, *record.accessibilityTree);
-            if (!path) return;
-            // Its identity before its bytes: a file rewritten meanwhile is derived again next time.
-            texts[i].identity = PreflightCache::Identity::of(*path);
-            if (texts[i].identity) {
-                if (std::optional<PreflightCache::Tree> known =
-                        cache.tree(*record.accessibilityTree, *texts[i].identity, contexts[i])) {
-                    texts[i].wordy = std::move(known->wordy);
-                    for (PreflightCache::Finding& f : known->findings)
-                        texts[i].problems.push_back(
-                            problemOf(record, f.check, std::move(f.text), std::move(f.element), std::move(f.sentence)));
-                    return;
-                }
-            }
-            try {
-                const ScreenText screen(AccessibilityTree::parse(readWholeFile(*path)));
-                const TextPattern::TimeOutWatch watch;
-                texts[i].problems = textProblems(record, screen, settings);
-                texts[i].timedOut = watch.timedOut();
-                texts[i].wordy = std::make_shared<const std::set<std::string>>(screen.wordy());
-                derived[i] = true;
-            } catch (const Cancelled&) {
-                throw;
-            } catch (const std::exception&) {
-                // An unreadable tree leaves the capture unchecked.
-            }
+            texts[i] = readText(*checked[i], outputRoot, cache, textContext(settingsKey, *checked[i]), settings);
         },
         parallelFrom);
+    Gathered gathered = gather(checked, texts, chosen, cache);
 
-    std::vector<std::string> unchecked;
-    std::vector<std::string> withoutPicture;
-    Wordies wordies;
-    std::vector<PreflightProblem> findings;
-    for (std::size_t i = 0; i < checked.size(); ++i) {
-        const bool shown = chosen(checked[i]->id);
-        if (texts[i].noPicture && shown) withoutPicture.push_back(checked[i]->id);
-        if (!texts[i].wordy) {
-            if (shown) unchecked.push_back(checked[i]->id);
-            continue;
-        }
-        // A search that gave up is tried again next time.
-        if (texts[i].identity && !texts[i].timedOut) {
-            PreflightCache::Tree tree{texts[i].wordy, {}};
-            if (derived[i])
-                for (const PreflightProblem& problem : texts[i].problems) tree.findings.push_back(findingOf(problem));
-            cache.keepTree(*checked[i]->accessibilityTree, *texts[i].identity, contexts[i], tree);
-        }
-        // What was found stands, but a search that gave up leaves the capture unchecked too.
-        if (texts[i].timedOut && shown) unchecked.push_back(checked[i]->id);
-        wordies.emplace(checked[i]->id, std::move(texts[i].wordy));
-        if (shown)
-            for (PreflightProblem& problem : texts[i].problems) findings.push_back(std::move(problem));
-    }
-
-    if (settings.runs(PreflightCheck::untranslated)) {
-        for (PreflightProblem& problem : untranslated(checked, wordies, baseLocale, &cache))
-            findings.push_back(std::move(problem));
-    }
-    if (settings.runs(PreflightCheck::statusBar))
-        for (PreflightProblem& problem : statusBarProblems(ids ? everyChecked : checked, checked, cancellation, &cache))
-            findings.push_back(std::move(problem));
+    const PreflightRun run{*this, checked, weighed, gathered.wordies, baseLocale, &cache, cancellation};
+    for (const PreflightRule& rule : preflightRules)
+        if (const auto* finds = std::get_if<PreflightRule::SetRule>(&rule.finds); finds && settings.runs(rule.check))
+            for (PreflightProblem& problem : (*finds)(run)) gathered.findings.push_back(std::move(problem));
     cache.save(PreflightCache::file(outputRoot, set));
-    if (ids) std::erase_if(findings, [&](const PreflightProblem& p) { return !chosen(p.capture); });
+    if (ids) std::erase_if(gathered.findings, [&](const PreflightProblem& p) { return !chosen(p.capture); });
 
-    std::map<std::string, std::size_t> positions;
-    for (std::size_t i = 0; i < cells.size(); ++i) positions.emplace(cells[i].id(), i);
-    const auto position = [&](const PreflightProblem& p) -> std::size_t {
-        const auto at = positions.find(p.capture);
-        return at == positions.end() ? 0 : at->second;
-    };
-    const auto treeIndex = [](const PreflightProblem& p) { return p.element ? p.element->treeIndex : -1; };
-    std::stable_sort(findings.begin(), findings.end(), [&](const PreflightProblem& a, const PreflightProblem& b) {
-        if (!cells.empty() && position(a) != position(b)) return position(a) < position(b);
-        if (a.check != b.check) return a.check < b.check;
-        return treeIndex(a) < treeIndex(b);
-    });
-
-    PreflightReport report;
-    for (const PreflightProblem& problem : findings)
-        if (std::any_of(settings.ignore.begin(), settings.ignore.end(),
-                        [&](const PreflightIgnore& entry) { return matches(entry, problem); }))
-            report.ignored.push_back(problem);
-    for (PreflightProblem& problem : findings)
-        if (std::find(report.ignored.begin(), report.ignored.end(), problem) == report.ignored.end())
-            report.problems.push_back(std::move(problem));
-    report.unchecked = std::move(unchecked);
-    report.withoutPicture = std::move(withoutPicture);
-    report.checked = static_cast<int>(
+    PreflightReport out;
+    report(std::move(gathered.findings), cells, settings, out);
+    out.unchecked = std::move(gathered.unchecked);
+    out.withoutPicture = std::move(gathered.withoutPicture);
+    out.checked = static_cast<int>(
         std::count_if(checked.begin(), checked.end(), [&](const CellRecord* r) { return chosen(r->id); }));
-    return report;
+    return out;
 }
 
 std::vector<PreflightProblem> Preflight::textProblems(const CellRecord& record, const ScreenText& screen,
@@ -309,15 +307,11 @@ std::vector<PreflightProblem> Preflight::textProblems(const CellRecord& record, 
     for (const ScreenText::Item& item : screen.items) {
         const PreflightProblem::Element& e = item.element;
         std::vector<TextFinding> found;
-        const auto keepFirst = [&](std::vector<TextFinding> list) {
-            if (!list.empty()) found.push_back(std::move(list.front()));
-        };
-        if (settings.runs(PreflightCheck::placeholder))
-            keepFirst(checker.placeholders(item.text, e.type, e.label, e.identifier));
-        if (settings.runs(PreflightCheck::number))
-            keepFirst(NumberCheck::numbers(checker, item.text, e.type, e.label, e.identifier));
-        if (settings.runs(PreflightCheck::date))
-            keepFirst(DateCheck::dates(checker, NumberCheck::asciiDigits(item.text), e.type, e.label, e.identifier));
+        for (const PreflightRule& rule : preflightRules)
+            if (const auto* finds = std::get_if<PreflightRule::TextRule>(&rule.finds);
+                finds && settings.runs(rule.check))
+                if (std::vector<TextFinding> list = (*finds)(checker, item); !list.empty())
+                    found.push_back(std::move(list.front()));
 
         for (TextFinding& finding : found) {
             PreflightProblem problem =
@@ -345,77 +339,13 @@ std::vector<PreflightProblem> Preflight::textProblems(const CellRecord& record, 
 std::vector<PreflightProblem> Preflight::translationProblems(const std::vector<CellRecord>& records,
                                                              const std::map<std::string, ScreenText>& screens,
                                                              const std::optional<std::string>& baseLocale) {
-    Wordies wordies;
+    PreflightWordies wordies;
     for (const auto& [id, screen] : screens)
         wordies.emplace(id, std::make_shared<const std::set<std::string>>(screen.wordy()));
     std::vector<const CellRecord*> each;
     for (const CellRecord& record : records) each.push_back(&record);
-    return untranslated(each, wordies, baseLocale, nullptr);
+    return PreflightRules::untranslatedAmong(each, wordies, baseLocale, nullptr);
 }
-
-namespace {
-
-std::vector<PreflightProblem> untranslated(const std::vector<const CellRecord*>& records, const Wordies& wordies,
-                                           const std::optional<std::string>& baseLocale, PreflightCache* cache) {
-    std::vector<PreflightProblem> out;
-    if (!baseLocale) return out;
-    const auto join = [](std::string_view a, std::string_view b, Appearance appearance) {
-        return std::string(a) + "|" + std::string(b) + "|" + std::string(appearanceWord(appearance));
-    };
-    std::map<std::string, const CellRecord*> base;
-    for (const CellRecord* record : records)
-        if (record->locale == *baseLocale)
-            base.emplace(join(record->frame, record->device, record->appearance), record);
-
-    // Each locale, device and appearance's screens, in the records' order.
-    std::map<std::string, std::vector<const std::set<std::string>*>> groups;
-    for (const CellRecord* record : records)
-        if (auto wordy = wordies.find(record->id); wordy != wordies.end())
-            groups[join(record->locale, record->device, record->appearance)].push_back(wordy->second.get());
-    std::map<std::string, std::set<std::string>> chromes;
-    for (const CellRecord* r : records) {
-        const CellRecord& record = *r;
-        if (record.locale == *baseLocale) continue;
-        const std::string chromeKey = join(record.locale, record.device, record.appearance);
-        auto chrome = chromes.find(chromeKey);
-        if (chrome == chromes.end())
-            chrome = chromes.emplace(chromeKey, TranslationCheck::chrome(groups[chromeKey])).first;
-        const auto baseRecord = base.find(join(record.frame, record.device, record.appearance));
-        if (baseRecord == base.end()) continue;
-        const auto baseScreen = wordies.find(baseRecord->second->id);
-        const auto screen = wordies.find(record.id);
-        if (baseScreen == wordies.end() || screen == wordies.end()) continue;
-        const auto weigh = [&] {
-            return TranslationCheck::leak(*baseScreen->second, *baseLocale, *screen->second, record.locale,
-                                          chrome->second);
-        };
-        std::optional<TranslationCheck::Leak> leak;
-        if (cache) {
-            const std::string digest =
-                leakDigest(*baseLocale, record.locale, *baseScreen->second, *screen->second, chrome->second);
-            if (auto known = cache->leak(digest))
-                leak = std::move(*known);
-            else
-                leak = weigh();
-            cache->keepLeak(digest, leak);
-        } else {
-            leak = weigh();
-        }
-        if (!leak) continue;
-
-        const std::string joined = text::joined(leak->texts, " \u00b7 ");
-        const std::string examples =
-            text::joined(std::span(leak->texts).first(std::min<std::size_t>(2, leak->texts.size())), ", ", curlyQuoted);
-        out.push_back(problemOf(record, PreflightCheck::untranslated, joined, std::nullopt,
-                                "Not translated: " + std::to_string(leak->leaked) + " of its texts are as in " +
-                                    *baseLocale + ", and " +
-                                    (leak->translated == 0 ? std::string("none") : std::to_string(leak->translated)) +
-                                    " translated (" + examples + ")."));
-    }
-    return out;
-}
-
-}  // namespace
 
 std::vector<PreflightProblem> Preflight::statusBarProblems(const std::vector<CellRecord>& records,
                                                            const Cancellation& cancellation) const {

@@ -19,6 +19,12 @@
 
 namespace veltrix {
 
+// The checks' rules are in PreflightRules.h.
+struct PreflightRun;
+namespace PreflightRules {
+std::vector<PreflightProblem> statusBar(const PreflightRun& run);
+}
+
 struct Preflight {
     ProjectBundle bundle{};
 
@@ -58,6 +64,9 @@ struct Preflight {
     static std::string key(const std::optional<StatusBar>& statusBar);
 
 private:
+    // The status-bar rule reads through the run's cache.
+    friend std::vector<PreflightProblem> PreflightRules::statusBar(const PreflightRun& run);
+
     std::vector<PreflightProblem> statusBarProblems(const std::vector<const CellRecord*>& records,
                                                     const std::vector<const CellRecord*>& stripped,
                                                     const Cancellation& cancellation,

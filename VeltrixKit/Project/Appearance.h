@@ -17,7 +17,7 @@ inline constexpr std::array<std::pair<Appearance, std::string_view>, 2> appearan
     {Appearance::light, "light"},
     {Appearance::dark, "dark"},
 }};
-static_assert(rowsCoverInOrder(appearanceRawValues, Appearance::dark), "every appearance has its raw value, in order");
+static_assert(rowsCoverInOrder(appearanceRawValues), "every appearance has its raw value, in order");
 
 // light, then dark.
 inline constexpr std::array<Appearance, 2> allAppearances{Appearance::light, Appearance::dark};

@@ -41,8 +41,7 @@ inline constexpr std::array<std::pair<ContentSize, std::string_view>, 12> conten
     {ContentSize::accessibilityExtraExtraLarge, "accessibility-extra-extra-large"},
     {ContentSize::accessibilityExtraExtraExtraLarge, "accessibility-extra-extra-extra-large"},
 }};
-static_assert(rowsCoverInOrder(contentSizeRawValues, ContentSize::accessibilityExtraExtraExtraLarge),
-              "every content size has its raw value, in order");
+static_assert(rowsCoverInOrder(contentSizeRawValues), "every content size has its raw value, in order");
 
 // The twelve sizes, smallest first.
 inline constexpr std::array<ContentSize, 12> allContentSizes = [] {

@@ -4,6 +4,7 @@
 
 #include "VeltrixKit/Core/JsonFwd.h"
 #include "VeltrixKit/Project/ElementQuery.h"
+#include "VeltrixKit/Project/EnumRows.h"
 #include "VeltrixKit/Project/LaunchStep.h"
 #include "VeltrixKit/Project/ScrollTarget.h"
 
@@ -80,10 +81,8 @@ struct FlowStep {
 namespace FlowStepKinds {
 
 constexpr bool rowsFollowKindsAndPayloads() {
-    if (FlowStep::kinds.size() != std::variant_size_v<FlowStep::Payload>) return false;
-    for (std::size_t i = 0; i < FlowStep::kinds.size(); ++i)
-        if (static_cast<std::size_t>(FlowStep::kinds[i].kind) != i) return false;
-    return true;
+    return FlowStep::kinds.size() == std::variant_size_v<FlowStep::Payload> &&
+           rowsCoverInOrder(FlowStep::kinds, [](const FlowStep::KindRow& row) { return row.kind; });
 }
 
 // The message names every key, in the rows' order.

@@ -1,11 +1,24 @@
 #include "VeltrixKit/Project/PreflightCheck.h"
 
-#include "VeltrixKit/Project/RawValueTable.h"
-
 namespace veltrix {
 
-std::string_view rawValue(PreflightCheck check) { return rawValueIn(preflightCheckRawValues, check); }
+namespace {
 
-std::string_view title(PreflightCheck check) { return rawValueIn(preflightCheckTitles, check); }
+const PreflightCheckRow* rowOf(PreflightCheck check) {
+    const auto at = static_cast<std::size_t>(check);
+    return at < preflightChecks.size() ? &preflightChecks[at] : nullptr;
+}
+
+}  // namespace
+
+std::string_view rawValue(PreflightCheck check) {
+    const PreflightCheckRow* row = rowOf(check);
+    return row ? row->rawValue : std::string_view{};
+}
+
+std::string_view title(PreflightCheck check) {
+    const PreflightCheckRow* row = rowOf(check);
+    return row ? row->title : std::string_view{};
+}
 
 }  // namespace veltrix

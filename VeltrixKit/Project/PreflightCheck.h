@@ -1,7 +1,10 @@
 #pragma once
 // The five preflight checks, in their fixed order (which is also their ordering).
 
+#include "VeltrixKit/Project/EnumRows.h"
+
 #include <array>
+#include <cstddef>
 #include <string_view>
 #include <utility>
 
@@ -14,27 +17,39 @@ namespace veltrix {
 enum class PreflightCheck : int { placeholder, number, date, untranslated, statusBar };
 static_assert(PreflightCheck{} == PreflightCheck::placeholder);
 
-inline constexpr std::array<std::pair<PreflightCheck, std::string_view>, 5> preflightCheckRawValues{{
-    {PreflightCheck::placeholder, "placeholder"},
-    {PreflightCheck::number, "number"},
-    {PreflightCheck::date, "date"},
-    {PreflightCheck::untranslated, "untranslated"},
-    {PreflightCheck::statusBar, "statusBar"},
-}};
+// One row a check, in the order of PreflightCheck; what names a check reads
+// it here. What each check finds is its rule's (Preflight/PreflightRules.h).
+struct PreflightCheckRow {
+    PreflightCheck check;
+    std::string_view rawValue;  // in project.json
+    std::string_view title;     // the name users see
+};
 
-// The names users see.
-inline constexpr std::array<std::pair<PreflightCheck, std::string_view>, 5> preflightCheckTitles{{
-    {PreflightCheck::placeholder, "Placeholder Text"},
-    {PreflightCheck::number, "Numbers"},
-    {PreflightCheck::date, "Dates and Times"},
-    {PreflightCheck::untranslated, "Translation"},
-    {PreflightCheck::statusBar, "Status Bar"},
-}};
+inline constexpr auto preflightChecks = std::to_array<PreflightCheckRow>({
+    {PreflightCheck::placeholder, "placeholder", "Placeholder Text"},
+    {PreflightCheck::number, "number", "Numbers"},
+    {PreflightCheck::date, "date", "Dates and Times"},
+    {PreflightCheck::untranslated, "untranslated", "Translation"},
+    {PreflightCheck::statusBar, "statusBar", "Status Bar"},
+});
+static_assert(rowsCoverInOrder(preflightChecks, [](const PreflightCheckRow& row) { return row.check; }),
+              "every preflight check has its row, in order");
 
-inline constexpr std::array<PreflightCheck, 5> allPreflightChecks{PreflightCheck::placeholder, PreflightCheck::number,
-                                                                  PreflightCheck::date, PreflightCheck::untranslated,
-                                                                  PreflightCheck::statusBar};
+inline constexpr std::array<PreflightCheck, preflightChecks.size()> allPreflightChecks = [] {
+    std::array<PreflightCheck, preflightChecks.size()> all{};
+    for (std::size_t i = 0; i < all.size(); ++i) all[i] = preflightChecks[i].check;
+    return all;
+}();
 
+// (check, raw value) pairs, as the raw-value lookups take them.
+inline constexpr std::array<std::pair<PreflightCheck, std::string_view>, preflightChecks.size()>
+    preflightCheckRawValues = [] {
+        std::array<std::pair<PreflightCheck, std::string_view>, preflightChecks.size()> all{};
+        for (std::size_t i = 0; i < all.size(); ++i) all[i] = {preflightChecks[i].check, preflightChecks[i].rawValue};
+        return all;
+    }();
+
+// Both "" for a value outside the enumeration.
 std::string_view rawValue(PreflightCheck check);
 std::string_view title(PreflightCheck check);
 

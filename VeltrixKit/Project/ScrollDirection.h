@@ -17,8 +17,7 @@ inline constexpr std::array<std::pair<ScrollDirection, std::string_view>, 2> scr
     {ScrollDirection::down, "down"},
     {ScrollDirection::up, "up"},
 }};
-static_assert(rowsCoverInOrder(scrollDirectionRawValues, ScrollDirection::up),
-              "every scroll direction has its raw value, in order");
+static_assert(rowsCoverInOrder(scrollDirectionRawValues), "every scroll direction has its raw value, in order");
 
 // down, then up.
 inline constexpr std::array<ScrollDirection, 2> allScrollDirections{ScrollDirection::down, ScrollDirection::up};

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <stop_token>
 
 using namespace veltrix;
@@ -121,6 +122,31 @@ TEST(PreflightDriver, OffChecksStillReadTrees) {
     const PreflightReport report = Preflight{project.bundle}.check("s", {lorem, broken});
     EXPECT_TRUE(report.problems.empty());
     EXPECT_EQ(report.unchecked, (std::vector<std::string>{broken.id}));
+}
+
+// Every check's rule finds something in this set, and switching a check off
+// takes away its findings and no other's.
+TEST(PreflightDriver, EachCheckSwitchedOffTakesAwayOnlyItsOwnFindings) {
+    const std::string english = PreflightProject::tree(
+        {"Lorem", "NaN", "30 February", "Water your plants today", "Your garden is growing well",
+         "Add a new plant to the garden", "Check the soil before watering", "Move the fern out of the sun"});
+    const auto found = [&](const std::string& settings) {
+        PreflightProject project({"en-US", "de-DE"}, {"home"}, settings);
+        const CellRecord base = project.record("en-US", "home", english);
+        CellRecord german = project.record("de-DE", "home", english);
+        german.statusBar = StatusBar{.time = "9:41"};
+        std::map<PreflightCheck, int> counts;
+        for (const PreflightProblem& p : Preflight{project.bundle}.check("s", {base, german}).problems)
+            ++counts[p.check];
+        return counts;
+    };
+    const std::map<PreflightCheck, int> all = found("{}");
+    for (const PreflightCheckRow& row : preflightChecks) {
+        EXPECT_GT(all.contains(row.check) ? all.at(row.check) : 0, 0) << row.rawValue;
+        std::map<PreflightCheck, int> without = all;
+        without.erase(row.check);
+        EXPECT_EQ(found(R"({"off":[")" + std::string(row.rawValue) + R"("]})"), without) << row.rawValue;
+    }
 }
 
 TEST(PreflightDriver, StatusBarOverridesUnlikeTheMajority) {

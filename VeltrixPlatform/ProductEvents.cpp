@@ -1,4 +1,5 @@
 #include "VeltrixPlatform/ProductEvents.h"
+#include "VeltrixKit/Project/EnumRows.h"
 
 #include <array>
 #include <utility>
@@ -11,11 +12,13 @@ constexpr std::array<std::pair<ProductEvent, std::string_view>, 3> eventValues{{
     {ProductEvent::ownAppExportCompleted, "own_app_export_completed"},
     {ProductEvent::ownAppWorkflowOpened, "own_app_workflow_opened"},
 }};
+static_assert(rowsCoverInOrder(eventValues), "every event has its raw value, in order");
 
 constexpr std::array<std::pair<ProductSurface, std::string_view>, 2> surfaceValues{{
     {ProductSurface::gui, "gui"},
     {ProductSurface::cli, "cli"},
 }};
+static_assert(rowsCoverInOrder(surfaceValues), "every surface has its raw value, in order");
 
 template <class Table, class Enum>
 std::string_view rawOf(const Table& table, Enum value) {

@@ -5,6 +5,7 @@
 #include "VeltrixKit/Capture/ScreenGeometry.h"
 #include "VeltrixKit/Core/FreshUUID.h"
 #include "VeltrixKit/Core/NumberText.h"
+#include "VeltrixKit/Core/Overloaded.h"
 #include "VeltrixKit/Project/CaptureMatrix.h"
 #include "VeltrixKit/Records/ClosestMatch.h"
 
@@ -82,29 +83,23 @@ FlowPlayer::FlowPlayer(Simctl simctl, std::shared_ptr<AccessibilityDriver> acces
 
 void FlowPlayer::perform(const FlowStep& step, const std::string& locale, const LaunchEnvironment& environment,
                          const Cancellation& cancellation) const {
-    std::visit(
-        [&](const auto& payload) {
-            using T = std::decay_t<decltype(payload)>;
-            if constexpr (std::is_same_v<T, LaunchStep>) {
-                launch(payload, locale, environment, cancellation);
-            } else if constexpr (std::is_same_v<T, FlowStep::OpenURL>) {
-                openClaimed(payload.url, cancellation);
-            } else if constexpr (std::is_same_v<T, FlowStep::WaitFor>) {
-                waitFor(payload.query, false, cancellation);
-            } else if constexpr (std::is_same_v<T, FlowStep::Tap>) {
-                auto element = waitFor(payload.query, true, cancellation);
-                if (!element || !element->frame)
-                    throw CaptureFailure("matched " + payload.query.description() +
-                                         " but the reader gave no frame to tap");
-                accessibility->tap(udid, element->frame->center(), cancellation);
-                note("tapped " + payload.query.description());
-            } else if constexpr (std::is_same_v<T, FlowStep::Wait>) {
-                clock->sleep(payload.seconds, cancellation);
-            } else {
-                scroll(payload, cancellation);
-            }
-        },
-        step.payload);
+    // One overload a payload: a new kind of step does not compile until it is played.
+    std::visit(Overloaded{
+                   [&](const LaunchStep& payload) { launch(payload, locale, environment, cancellation); },
+                   [&](const FlowStep::OpenURL& payload) { openClaimed(payload.url, cancellation); },
+                   [&](const FlowStep::WaitFor& payload) { waitFor(payload.query, false, cancellation); },
+                   [&](const FlowStep::Tap& payload) {
+                       auto element = waitFor(payload.query, true, cancellation);
+                       if (!element || !element->frame)
+                           throw CaptureFailure("matched " + payload.query.description() +
+                                                " but the reader gave no frame to tap");
+                       accessibility->tap(udid, element->frame->center(), cancellation);
+                       note("tapped " + payload.query.description());
+                   },
+                   [&](const FlowStep::Wait& payload) { clock->sleep(payload.seconds, cancellation); },
+                   [&](const ScrollTarget& payload) { scroll(payload, cancellation); },
+               },
+               step.payload);
 }
 
 void FlowPlayer::launch(const LaunchStep& step, const std::string& locale, const LaunchEnvironment& environment,

@@ -66,4 +66,12 @@ constexpr bool rowsCoverInOrder(const Table& table) {
     return rowsCoverInOrder(table, [](const auto& row) { return row.first; });
 }
 
+// Whether a table read by position, its row i for the value i, has a row for
+// every value of E and no more.
+template <class E, class Table>
+constexpr bool rowsCoverByPosition(const Table& table) {
+    static_assert(enumerationSize<E> < EnumRowsDetail::largest, "an enumeration this large is not counted");
+    return table.size() == enumerationSize<E>;
+}
+
 }  // namespace veltrix

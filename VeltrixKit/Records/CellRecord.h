@@ -4,6 +4,7 @@
 
 #include "VeltrixKit/Core/JsonFwd.h"
 #include "VeltrixKit/Project/Appearance.h"
+#include "VeltrixKit/Project/EnumRows.h"
 #include "VeltrixKit/Project/StatusBar.h"
 #include "VeltrixKit/Records/CaptureInputs.h"
 #include "VeltrixKit/Records/FailureReason.h"
@@ -111,6 +112,7 @@ inline constexpr std::array<std::pair<CellRecord::Status, std::string_view>, 4> 
     {CellRecord::Status::failed, "failed"},
     {CellRecord::Status::skipped, "skipped"},
 }};
+static_assert(rowsCoverInOrder(cellStatusRawValues), "every status has its raw value, in order");
 
 std::string_view rawValue(CellRecord::Status status);
 

@@ -25,12 +25,15 @@ std::string ClosestMatch::Difference::explanation() const {
     switch (field) {
     case Field::labelContains: return "Label is " + quoted(*actual) + ", which doesn't contain " + quoted(expected);
     case Field::type: return "Type is " + *actual + ", not " + expected;
-    default: {
+    case Field::identifier:
+    case Field::label:
+    case Field::value: {
         std::string capitalised = name;
         capitalised[0] = static_cast<char>(capitalised[0] - 'a' + 'A');
         return capitalised + " is " + quoted(*actual) + ", not " + quoted(expected);
     }
     }
+    return {};
 }
 
 std::string ClosestMatch::title() const { return AccessibilityText::line(type, label, value, identifier); }

@@ -5,6 +5,7 @@
 #include "VeltrixKit/Core/JsonFwd.h"
 #include "VeltrixKit/Project/AccessibilityElement.h"
 #include "VeltrixKit/Project/ElementQuery.h"
+#include "VeltrixKit/Project/EnumRows.h"
 
 #include <array>
 #include <optional>
@@ -49,6 +50,7 @@ inline constexpr std::array<std::pair<ClosestMatch::Difference::Field, std::stri
     {ClosestMatch::Difference::Field::value, "value"},
     {ClosestMatch::Difference::Field::type, "type"},
 }};
+static_assert(rowsCoverInOrder(differenceFieldRawValues), "every difference field has its raw value, in order");
 
 std::string_view rawValue(ClosestMatch::Difference::Field field);
 

@@ -4,6 +4,7 @@
 
 #include "VeltrixKit/Core/JsonFwd.h"
 #include "VeltrixKit/Project/Appearance.h"
+#include "VeltrixKit/Project/EnumRows.h"
 #include "VeltrixKit/Project/Problem.h"
 
 #include <QByteArray>
@@ -99,6 +100,7 @@ inline constexpr std::array<std::pair<RenderManifest::Record::Status, std::strin
     {RenderManifest::Record::Status::rendered, "rendered"},
     {RenderManifest::Record::Status::failed, "failed"},
 }};
+static_assert(rowsCoverInOrder(renderStatusRawValues), "every render status has its raw value, in order");
 
 std::string_view rawValue(RenderManifest::Record::Status status);
 

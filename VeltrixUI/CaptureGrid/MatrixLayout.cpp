@@ -1,4 +1,5 @@
 #include "VeltrixUI/CaptureGrid/MatrixLayout.h"
+#include "VeltrixKit/Project/EnumRows.h"
 
 #include <algorithm>
 #include <array>
@@ -17,6 +18,7 @@ constexpr std::array<std::pair<MatrixLayout::Kind, std::string_view>, 5> kindNam
     {MatrixLayout::Kind::device, "matrix-device"},
     {MatrixLayout::Kind::row, "matrix-row"},
 }};
+static_assert(rowsCoverInOrder(kindNames), "every kind has its name, in order");
 
 constexpr double rowHeaderWidth = 128;
 constexpr double columnHeaderHeight = 20;

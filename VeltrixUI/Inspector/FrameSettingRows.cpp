@@ -1,6 +1,7 @@
 #include "VeltrixUI/Inspector/FrameSettingRows.h"
 
 #include "VeltrixKit/Core/UserLocale.h"
+#include "VeltrixKit/Project/EnumRows.h"
 #include "VeltrixKit/Render/Templates/StyleFields.h"
 #include "VeltrixUI/Inspector/InheritedFrom.h"
 #include "VeltrixUI/Support/HexColors.h"
@@ -221,8 +222,9 @@ struct RowBuild {
 
 FrameSection RowBuild::layout() const {
     FrameSection section{rowText("Layout"), {}};
-    static const std::array<std::pair<Layout, const char*>, 4> labels{
+    static constexpr std::array<std::pair<Layout, const char*>, 4> labels{
         {{Layout::centered, "Centred"}, {Layout::bleed, "Bleed"}, {Layout::twoDevices, "Two"}, {Layout::none, "None"}}};
+    static_assert(rowsCoverInOrder(labels), "every layout has its label, in order");
     FrameRow choice;
     QString label;
     std::vector<Item> items;
@@ -344,10 +346,11 @@ FrameSection RowBuild::caption() const {
     }
 
     {
-        static const std::array<std::pair<CaptionPosition, const char*>, 3> labels{
+        static constexpr std::array<std::pair<CaptionPosition, const char*>, 3> labels{
             {{CaptionPosition::top, QT_TRANSLATE_NOOP("FrameInspector", "Top")},
              {CaptionPosition::bottom, QT_TRANSLATE_NOOP("FrameInspector", "Bottom")},
              {CaptionPosition::center, QT_TRANSLATE_NOOP("FrameInspector", "Centre")}}};
+        static_assert(rowsCoverInOrder(labels), "every caption position has its label, in order");
         const CaptionPosition position = StyleFields::drawn(rc, &CaptionStyle::position);
         QString label;
         std::vector<Item> items;

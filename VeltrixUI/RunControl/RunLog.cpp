@@ -5,6 +5,7 @@
 #include "VeltrixKit/Core/Text.h"
 #include "VeltrixKit/Core/UserLocale.h"
 #include "VeltrixKit/Project/CaptureMatrix.h"
+#include "VeltrixKit/Project/EnumRows.h"
 #include "VeltrixKit/Project/PreflightCheck.h"
 #include "VeltrixKit/Project/RawValueTable.h"
 
@@ -23,6 +24,7 @@ constexpr std::array<std::pair<RunLog::Filter, std::string_view>, 3> filterRawVa
     {RunLog::Filter::steps, "Steps"},
     {RunLog::Filter::problems, "Problems"},
 }};
+static_assert(rowsCoverInOrder(filterRawValues), "every filter has its raw value, in order");
 
 QString trimmedToQString(std::string_view text) {
     const std::string_view trimmed = text::trimmedOfTypedSpaces(text);

@@ -1,5 +1,6 @@
 #include "VeltrixUI/Values/CellStatus.h"
 
+#include "VeltrixKit/Project/EnumRows.h"
 #include "VeltrixKit/Project/RawValueTable.h"
 
 #include <array>
@@ -20,6 +21,7 @@ constexpr std::array<std::pair<S, std::string_view>, 9> statusRawValues{{
     {S::outOfDate, "outOfDate"},
     {S::needsReview, "needsReview"},
 }};
+static_assert(rowsCoverInOrder(statusRawValues), "every status has its raw value, in order");
 }  // namespace
 
 std::string_view rawValue(CellStatus status) { return rawValueIn(statusRawValues, status); }

@@ -1,9 +1,12 @@
 #include "VeltrixUI/Values/EditableKind.h"
 
+#include "VeltrixKit/Project/EnumRows.h"
+
 namespace veltrix::ui::EditableKinds {
 
 std::string_view rawValue(EditableKind kind) {
     static constexpr std::array<std::string_view, 5> raw{"set", "template", "flow", "profile", "state"};
+    static_assert(rowsCoverByPosition<EditableKind>(raw), "every kind has its raw value");
     return raw[static_cast<std::size_t>(kind)];
 }
 
@@ -21,6 +24,7 @@ std::string untitled(EditableKind kind) { return "untitled-" + std::string(rawVa
 
 std::string_view word(EditableKind kind) {
     static constexpr std::array<std::string_view, 5> words{"Set", "Template", "Flow", "Profile", "Capture State"};
+    static_assert(rowsCoverByPosition<EditableKind>(words), "every kind has its word");
     return words[static_cast<std::size_t>(kind)];
 }
 

@@ -1,6 +1,7 @@
 #include "VeltrixUI/Values/WindowRouting.h"
 
 #include "VeltrixKit/Core/Json.h"
+#include "VeltrixKit/Project/EnumRows.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -12,6 +13,8 @@ namespace {
 constexpr std::array<std::string_view, 7> routeKeys{"set", "template", "export", "devices", "profile", "state", "flow"};
 constexpr std::array<std::string_view, 7> sectionTitles{"Sets",     "Templates",      "Exports", "Devices",
                                                         "Profiles", "Capture States", "Flows"};
+static_assert(rowsCoverByPosition<ContentRoute::Kind>(routeKeys), "every route has its key");
+static_assert(rowsCoverByPosition<SidebarSection>(sectionTitles), "every section has its title");
 
 }  // namespace
 
@@ -93,6 +96,7 @@ std::string_view ProjectSheet::id() const {
     static constexpr std::array<std::string_view, 8> ids{"save-release-reference", "compare-release", "new-set",
                                                          "new-template",           "setup",           "new-project",
                                                          "import-poses",           "export"};
+    static_assert(ids.size() == std::variant_size_v<decltype(sheet)>, "every sheet has its id");
     return ids[sheet.index()];
 }
 

@@ -4,6 +4,7 @@
 
 #include "VeltrixKit/Core/JsonFwd.h"
 #include "VeltrixKit/Project/Appearance.h"
+#include "VeltrixKit/Project/EnumRows.h"
 #include "VeltrixKit/Records/CellRecord.h"
 
 #include <QDateTime>
@@ -78,6 +79,7 @@ inline constexpr std::array<std::pair<ReleaseComparison::Change, std::string_vie
     {ReleaseComparison::Change::removed, "removed"},
     {ReleaseComparison::Change::unavailable, "unavailable"},
 }};
+static_assert(rowsCoverInOrder(releaseChangeRawValues), "every change has its raw value, in order");
 
 std::string_view rawValue(ReleaseComparison::Change change);
 std::optional<ReleaseComparison::Change> releaseChangeFromRawValue(std::string_view raw);

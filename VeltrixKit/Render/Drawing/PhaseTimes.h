@@ -4,6 +4,8 @@
 // the process's CPU time, which counts the painter's helper threads too, so
 // the figures are a picture's own only when one thread renders.
 
+#include "VeltrixKit/Project/EnumRows.h"
+
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -13,9 +15,10 @@ namespace veltrix {
 
 enum class RenderPhase { decode, masks, compose, caption, encode };
 inline constexpr std::array<std::string_view, 5> renderPhaseNames{"decode", "masks", "compose", "caption", "encode"};
+static_assert(rowsCoverByPosition<RenderPhase>(renderPhaseNames), "every phase has its name");
 
 struct PhaseTimes {
-    std::array<std::atomic<std::int64_t>, 5> nanoseconds{};
+    std::array<std::atomic<std::int64_t>, renderPhaseNames.size()> nanoseconds{};
 
     double seconds(RenderPhase phase) const {
         return static_cast<double>(nanoseconds[static_cast<std::size_t>(phase)].load()) / 1e9;

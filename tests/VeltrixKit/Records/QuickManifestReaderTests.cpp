@@ -114,6 +114,23 @@ TEST(QuickManifestReader, ReadsWhatTheWriterWroteAsTheGeneralReaderDoes) {
     EXPECT_EQ(RunManifest::decoded(bytes), manifest);
 }
 
+// Each row of the status table is written as its raw value, and both readers
+// take that back as the row's status.
+TEST(QuickManifestReader, EveryStatusReadsBackAsItself) {
+    for (const auto& [status, raw] : veltrix::cellStatusRawValues) {
+        const RunManifest manifest =
+            RunManifest::make("store", *veltrix::ManifestDates::parse("2026-01-13T09:41:00.500Z"),
+                              {record("store/en-US/iphone/light/home", status)});
+        const QByteArray bytes = RunManifest::encoded(manifest);
+        const std::string written = "\"status\": \"" + std::string(raw) + "\"";
+        EXPECT_TRUE(bytes.toStdString().find(written) != std::string::npos) << bytes.toStdString();
+        const std::optional<RunManifest> quick = veltrix::quickManifest(bytes);
+        ASSERT_TRUE(quick) << raw;
+        EXPECT_EQ(quick->cells.at(0).status, status) << raw;
+        EXPECT_EQ(RunManifest::decoded(bytes).cells.at(0).status, status) << raw;
+    }
+}
+
 TEST(QuickManifestReader, TakesOtherSpellingsOfTheSameValuesOrLeavesThem) {
     struct Case {
         const char* label;

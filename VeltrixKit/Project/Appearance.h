@@ -21,6 +21,7 @@ static_assert(rowsCoverInOrder(appearanceRawValues), "every appearance has its r
 
 // light, then dark.
 inline constexpr std::array<Appearance, 2> allAppearances{Appearance::light, Appearance::dark};
+static_assert(listsEveryValueInOrder(allAppearances));
 
 std::string_view rawValue(Appearance appearance);
 // Exact match only: "Dark" is not an appearance.

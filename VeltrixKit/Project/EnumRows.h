@@ -66,6 +66,12 @@ constexpr bool rowsCoverInOrder(const Table& table) {
     return rowsCoverInOrder(table, [](const auto& row) { return row.first; });
 }
 
+// Whether a list of E's values names each of them once, in order.
+template <class Table>
+constexpr bool listsEveryValueInOrder(const Table& values) {
+    return rowsCoverInOrder(values, [](auto value) { return value; });
+}
+
 // Whether a table read by position, its row i for the value i, has a row for
 // every value of E and no more.
 template <class E, class Table>

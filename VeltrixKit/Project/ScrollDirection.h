@@ -21,6 +21,7 @@ static_assert(rowsCoverInOrder(scrollDirectionRawValues), "every scroll directio
 
 // down, then up.
 inline constexpr std::array<ScrollDirection, 2> allScrollDirections{ScrollDirection::down, ScrollDirection::up};
+static_assert(listsEveryValueInOrder(allScrollDirections));
 
 std::string_view rawValue(ScrollDirection direction);
 std::optional<ScrollDirection> scrollDirectionFromRawValue(std::string_view raw);

@@ -25,6 +25,7 @@ constexpr std::array<std::pair<RunLog::Filter, std::string_view>, 3> filterRawVa
     {RunLog::Filter::problems, "Problems"},
 }};
 static_assert(rowsCoverInOrder(filterRawValues), "every filter has its raw value, in order");
+static_assert(listsEveryValueInOrder(RunLog::allFilters));
 
 QString trimmedToQString(std::string_view text) {
     const std::string_view trimmed = text::trimmedOfTypedSpaces(text);

@@ -4,6 +4,8 @@
 
 namespace veltrix::ui::EditableKinds {
 
+static_assert(listsEveryValueInOrder(allCases));
+
 std::string_view rawValue(EditableKind kind) {
     static constexpr std::array<std::string_view, 5> raw{"set", "template", "flow", "profile", "state"};
     static_assert(rowsCoverByPosition<EditableKind>(raw), "every kind has its raw value");

@@ -15,6 +15,7 @@ constexpr std::array<std::string_view, 7> sectionTitles{"Sets",     "Templates",
                                                         "Profiles", "Capture States", "Flows"};
 static_assert(rowsCoverByPosition<ContentRoute::Kind>(routeKeys), "every route has its key");
 static_assert(rowsCoverByPosition<SidebarSection>(sectionTitles), "every section has its title");
+static_assert(listsEveryValueInOrder(SidebarSections::allCases));
 
 }  // namespace
 

@@ -4,7 +4,6 @@
 #include "VeltrixKit/Core/UserLocale.h"
 #include "VeltrixUI/ProjectStore/FilesStore.h"
 #include "VeltrixUI/ProjectStore/RunsStore.h"
-#include "VeltrixUI/ProjectStore/StoreEvents.h"
 #include "VeltrixUI/Recorder/RecorderModel.h"
 #include "VeltrixUI/RunControl/RunAttention.h"
 #include "VeltrixUI/RunControl/RunController.h"
@@ -257,7 +256,8 @@ std::optional<RewardBanner> SetBanners::reward() const {
                              set = setName_] {
             if (window) browsing->openListing(listing, set);
         };
-    shown.exportCaptures = [run, alive = QPointer(&eventsOf(state_.store())), store = &filesOf(state_.store())] {
+    shown.exportCaptures = [run, alive = QPointer(&filesOf(state_.store()).events()),
+                            store = &filesOf(state_.store())] {
         if (run) run->dismissReward();
         if (alive) store->setSheet(ProjectSheet{ProjectSheet::Export{}});
     };

@@ -8,6 +8,7 @@
 #include "VeltrixKit/Records/PendingRenames.h"
 #include "VeltrixUI/Values/WindowRouting.h"
 
+#include <QObject>
 #include <QString>
 
 #include <filesystem>
@@ -19,14 +20,30 @@
 namespace veltrix::ui {
 
 class ProjectStore;
-class StoreEvents;
 class UndoManager;
+
+// The signals of a files face, each after a real change.
+class FilesEvents : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+signals:
+    void savedChanged();
+    void workingChanged();
+    void diskChanged();
+    void loadErrorChanged();
+    void sheetChanged();
+    void folderGoneChanged();
+    void interruptedSaveChanged();
+    void outsideChangeChanged();
+};
 
 class FilesStore {
 public:
     virtual ~FilesStore() = default;
 
-    virtual StoreEvents& events() = 0;
+    FilesEvents& events() { return events_; }
     virtual const std::optional<Project>& project() const = 0;
     virtual void setProject(std::optional<Project> project) = 0;
     // `body` as one undo step named `name`.
@@ -48,6 +65,9 @@ public:
     virtual UndoManager* undoManager() const = 0;
     // What the next save renames.
     virtual PendingRenames pendingRenames() const = 0;
+
+private:
+    FilesEvents events_;
 };
 
 // The face of a store held only declared.

@@ -21,7 +21,6 @@
 #include "VeltrixUI/ProjectStore/PosesStore.h"
 #include "VeltrixUI/ProjectStore/ProjectSave.h"
 #include "VeltrixUI/ProjectStore/RunsStore.h"
-#include "VeltrixUI/ProjectStore/StoreEvents.h"
 #include "VeltrixUI/ProjectStore/StoreFiles.h"
 #include "VeltrixUI/ProjectStore/TemplatesStore.h"
 #include "VeltrixUI/ProjectStore/UndoSnapshots.h"
@@ -68,7 +67,7 @@ class TemplateDocument;
 class UserDefaults;
 struct RunUpdate;
 
-class ProjectStore : public StoreEvents,
+class ProjectStore : public QObject,
                      public EditingStore,
                      public RecordingStore,
                      public FilesStore,
@@ -336,7 +335,6 @@ public:
     // for the store's life under that name, through renames and deletions.
     FlowNotes& flowNotes(const std::string& flow) override;
     QObject* storeObject() override { return this; }
-    StoreEvents& events() override { return *this; }
     QMetaObject::Connection watchWorking(QObject* receiver, std::function<void()> changed) override;
     MakeRunner makeRunner;
     // Where finished captures are reported; the application's own unless replaced.

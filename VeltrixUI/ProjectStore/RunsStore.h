@@ -8,6 +8,8 @@
 #include "VeltrixKit/Records/ClockNote.h"
 #include "VeltrixKit/Simulator/SetupChecker.h"
 
+#include <QObject>
+
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -27,7 +29,26 @@ class RecorderModel;
 class RunAttention;
 class RunController;
 class SimulatorClaims;
-class StoreEvents;
+
+// The signals of a runs face, each after a real change.
+class RunsEvents : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+signals:
+    void recorderChanged();
+    // Some run of the project started or ended its setup check or its run.
+    void isAnyRunActiveChanged();
+    // For tests: the facts of the machine's environment were read anew.
+    void factsChanged();
+    void setupReportChanged();
+    void clockNoteChanged();
+    // A refresh applied its results.
+    void environmentRefreshed();
+    // A test of a cut flow ended.
+    void testEnded();
+};
 
 // A test of a cut flow (Test Up to Here): the flow, how many of its steps
 // from the first it plays, and the one cell it captures.
@@ -62,7 +83,7 @@ class RunsStore {
 public:
     virtual ~RunsStore() = default;
 
-    virtual StoreEvents& events() = 0;
+    RunsEvents& events() { return events_; }
     // Made on first use and kept for the life of the store.
     virtual RunController& runController(const std::string& set) = 0;
     virtual bool isAnyRunActive() const = 0;
@@ -100,6 +121,9 @@ public:
                        const std::vector<SimulatorDevice>& among) = 0;
     virtual void ignore(const PreflightProblem& problem) = 0;
     virtual void stopIgnoring(const PreflightProblem& problem) = 0;
+
+private:
+    RunsEvents events_;
 };
 
 // The face of a store held only declared.

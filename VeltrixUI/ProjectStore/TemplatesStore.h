@@ -7,6 +7,8 @@
 #include "VeltrixUI/ProjectStore/StoreFiles.h"
 #include "VeltrixUI/Values/EditableKind.h"
 
+#include <QObject>
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -15,14 +17,24 @@
 namespace veltrix::ui {
 
 class ProjectStore;
-class StoreEvents;
 class UndoManager;
+
+// The signals of a templates face, each after a real change.
+class TemplatesEvents : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+signals:
+    void templateEntriesChanged();
+    void templateDiskChanged();
+};
 
 class TemplatesStore {
 public:
     virtual ~TemplatesStore() = default;
 
-    virtual StoreEvents& events() = 0;
+    TemplatesEvents& events() { return events_; }
     virtual std::vector<TemplateFile> templates() const = 0;
     // Exact, case-sensitive match.
     virtual std::optional<TemplateFile> templateNamed(const std::string& name) const = 0;
@@ -33,6 +45,9 @@ public:
     virtual std::string freeName(const std::string& base, EditableKind kind) const = 0;
     virtual std::filesystem::path folder() const = 0;
     virtual UndoManager* undoManager() const = 0;
+
+private:
+    TemplatesEvents events_;
 };
 
 // The face of a store held only declared.

@@ -24,9 +24,9 @@ SidebarListModel::SidebarListModel(QObject* parent) : QAbstractItemModel(parent)
 void SidebarListModel::follow(WindowState& state) {
     state_ = &state;
     ProjectStore& store = state.store();
-    for (auto signal :
-         {&ProjectStore::workingChanged, &ProjectStore::templateEntriesChanged, &ProjectStore::exportFoldersChanged})
-        connect(&store, signal, this, &SidebarListModel::refresh);
+    connect(&filesOf(store).events(), &FilesEvents::workingChanged, this, &SidebarListModel::refresh);
+    connect(&templatesOf(store).events(), &TemplatesEvents::templateEntriesChanged, this, &SidebarListModel::refresh);
+    connect(&exportsOf(store).events(), &ExportsEvents::exportFoldersChanged, this, &SidebarListModel::refresh);
     connect(&state, &WindowState::renamingChanged, this, &SidebarListModel::refresh);
     refresh();
 }

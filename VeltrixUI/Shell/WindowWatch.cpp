@@ -1,6 +1,8 @@
 #include "VeltrixUI/Shell/WindowWatch.h"
 
-#include "VeltrixUI/ProjectStore/StoreEvents.h"
+#include "VeltrixUI/ProjectStore/FilesStore.h"
+#include "VeltrixUI/ProjectStore/RunsStore.h"
+#include "VeltrixUI/ProjectStore/TemplatesStore.h"
 #include "VeltrixUI/RunControl/RunController.h"
 #include "VeltrixUI/Shell/EditorModels.h"
 #include "VeltrixUI/Shell/RunRequests.h"
@@ -15,12 +17,13 @@ WindowWatch::WindowWatch(WindowState& state, EditorModels& editors, RunRequests&
     due_.setInterval(0);
     connect(&due_, &QTimer::timeout, this, &WindowWatch::refreshNow);
     const auto later = [this] { due_.start(); };
-    StoreEvents& store = eventsOf(state.store());
-    for (auto signal : {&StoreEvents::workingChanged, &StoreEvents::savedChanged, &StoreEvents::diskChanged,
-                        &StoreEvents::loadErrorChanged, &StoreEvents::templateEntriesChanged,
-                        &StoreEvents::templateDiskChanged, &StoreEvents::sheetChanged, &StoreEvents::recorderChanged,
-                        &StoreEvents::isAnyRunActiveChanged, &StoreEvents::folderGoneChanged})
-        connect(&store, signal, this, later);
+    for (auto signal : {&FilesEvents::workingChanged, &FilesEvents::savedChanged, &FilesEvents::diskChanged,
+                        &FilesEvents::loadErrorChanged, &FilesEvents::sheetChanged, &FilesEvents::folderGoneChanged})
+        connect(&filesOf(state.store()).events(), signal, this, later);
+    for (auto signal : {&TemplatesEvents::templateEntriesChanged, &TemplatesEvents::templateDiskChanged})
+        connect(&templatesOf(state.store()).events(), signal, this, later);
+    for (auto signal : {&RunsEvents::recorderChanged, &RunsEvents::isAnyRunActiveChanged})
+        connect(&runsOf(state.store()).events(), signal, this, later);
     for (auto signal : {&WindowState::routeChanged, &WindowState::pathChanged, &WindowState::inspectorShownChanged,
                         &WindowState::runLogShownChanged})
         connect(&state, signal, this, later);

@@ -6,7 +6,7 @@
 #include "VeltrixUI/CaptureGrid/Views/CaptureGridView.h"
 #include "VeltrixUI/ProjectStore/FilesStore.h"
 #include "VeltrixUI/ProjectStore/RunsStore.h"
-#include "VeltrixUI/ProjectStore/StoreEvents.h"
+#include "VeltrixUI/ProjectStore/TemplatesStore.h"
 #include "VeltrixUI/RunControl/RunAttention.h"
 #include "VeltrixUI/RunControl/RunController.h"
 #include "VeltrixUI/RunControl/Views/RunRewardBanner.h"
@@ -70,20 +70,23 @@ SetScreen::SetScreen(WindowState& state, CaptureShowing& captures, RunRequests& 
         state_.setTileHeight(std::move(heights));
     });
 
-    StoreEvents& store = eventsOf(state_.store());
-    connect(&store, &StoreEvents::folderGoneChanged, this, &SetScreen::showPage);
+    FilesEvents& files = filesOf(state_.store()).events();
+    RunsEvents& runEvents = runsOf(state_.store()).events();
+    connect(&files, &FilesEvents::folderGoneChanged, this, &SetScreen::showPage);
     // The set first: the grid's value and the page read it.
     connect(&state_, &WindowState::routeChanged, this, &SetScreen::followSet);
     for (auto signal : {&WindowState::routeChanged, &WindowState::selectionChanged, &WindowState::tileHeightChanged})
         connect(&state_, signal, this, &SetScreen::refresh);
     connect(&captures_.captureEvents(), &CaptureEvents::revealRequestChanged, this, &SetScreen::refresh);
-    connect(&store, &StoreEvents::workingChanged, this, &SetScreen::followProject);
+    connect(&files, &FilesEvents::workingChanged, this, &SetScreen::followProject);
     // What the banners read of the store; their run controller's signals follow the route.
-    for (auto signal :
-         {&StoreEvents::workingChanged, &StoreEvents::savedChanged, &StoreEvents::diskChanged,
-          &StoreEvents::templateEntriesChanged, &StoreEvents::setupReportChanged, &StoreEvents::clockNoteChanged,
-          &StoreEvents::isAnyRunActiveChanged, &StoreEvents::recorderChanged})
-        connect(&store, signal, this, &SetScreen::queueBanners);
+    for (auto signal : {&FilesEvents::workingChanged, &FilesEvents::savedChanged, &FilesEvents::diskChanged})
+        connect(&files, signal, this, &SetScreen::queueBanners);
+    connect(&templatesOf(state_.store()).events(), &TemplatesEvents::templateEntriesChanged, this,
+            &SetScreen::queueBanners);
+    for (auto signal : {&RunsEvents::setupReportChanged, &RunsEvents::clockNoteChanged,
+                        &RunsEvents::isAnyRunActiveChanged, &RunsEvents::recorderChanged})
+        connect(&runEvents, signal, this, &SetScreen::queueBanners);
     if (RunAttention* attention = runsOf(state_.store()).attention())
         connect(attention, &RunAttention::offersNotificationsChanged, this, &SetScreen::queueBanners);
     // A cell's new record may give its column an aspect; a run's many changes

@@ -4,7 +4,6 @@
 #include "VeltrixUI/CaptureInspection/Views/RowOrColumn.h"
 #include "VeltrixUI/Inspector/Views/InspectorFonts.h"
 #include "VeltrixUI/ProjectStore/FilesStore.h"
-#include "VeltrixUI/ProjectStore/StoreEvents.h"
 #include "VeltrixUI/Shell/CaptureShowing.h"
 #include "VeltrixUI/Shell/WindowState.h"
 #include "VeltrixUI/Support/DesktopSeams.h"
@@ -57,7 +56,7 @@ CaptureDetails::CaptureDetails(WindowState& state, CaptureShowing& captures, Cel
     connect(disclosure_, &QToolButton::clicked, this, [this](bool open) { state_.setCaptureDetailsOpen(open); });
     connect(&state_, &WindowState::captureDetailsOpenChanged, this, &CaptureDetails::showOpen);
     // The Profile row falls back on the set's, which an edit changes.
-    connect(&eventsOf(state_.store()), &StoreEvents::workingChanged, this, [this] {
+    connect(&filesOf(state_.store()).events(), &FilesEvents::workingChanged, this, [this] {
         if (built_) build();
     });
     showOpen();

@@ -12,7 +12,6 @@
 #include "VeltrixUI/Inspector/Views/InspectorFonts.h"
 #include "VeltrixUI/ProjectStore/FilesStore.h"
 #include "VeltrixUI/ProjectStore/RunsStore.h"
-#include "VeltrixUI/ProjectStore/StoreEvents.h"
 #include "VeltrixUI/RunControl/RunController.h"
 #include "VeltrixUI/Shell/CaptureShowing.h"
 #include "VeltrixUI/Shell/RunRequests.h"
@@ -187,11 +186,12 @@ CaptureInspector::CaptureInspector(WindowState& state, CaptureShowing& captures,
     watchBox();
     connect(&run, &RunController::preflightChanged, this, &CaptureInspector::refreshSoon);
     connect(&run, &RunController::capturedElsewhereChanged, this, &CaptureInspector::refreshSoon);
-    StoreEvents& store = eventsOf(state_.store());
-    connect(&store, &StoreEvents::folderGoneChanged, this, &CaptureInspector::refreshSoon);
-    connect(&store, &StoreEvents::workingChanged, this, &CaptureInspector::refreshSoon);
-    connect(&store, &StoreEvents::isAnyRunActiveChanged, this, &CaptureInspector::refreshSoon);
-    connect(&store, &StoreEvents::recorderChanged, this, &CaptureInspector::refreshSoon);
+    FilesEvents& files = filesOf(state_.store()).events();
+    connect(&files, &FilesEvents::folderGoneChanged, this, &CaptureInspector::refreshSoon);
+    connect(&files, &FilesEvents::workingChanged, this, &CaptureInspector::refreshSoon);
+    RunsEvents& runEvents = runsOf(state_.store()).events();
+    connect(&runEvents, &RunsEvents::isAnyRunActiveChanged, this, &CaptureInspector::refreshSoon);
+    connect(&runEvents, &RunsEvents::recorderChanged, this, &CaptureInspector::refreshSoon);
     refresh();
 }
 

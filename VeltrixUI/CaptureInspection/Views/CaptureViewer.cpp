@@ -3,7 +3,7 @@
 #include "VeltrixKit/Png/Images.h"
 #include "VeltrixKit/Records/RecordFiles.h"
 #include "VeltrixUI/CaptureInspection/Views/Filmstrip.h"
-#include "VeltrixUI/ProjectStore/StoreEvents.h"
+#include "VeltrixUI/ProjectStore/FilesStore.h"
 #include "VeltrixUI/RunControl/RunController.h"
 #include "VeltrixUI/Shell/CaptureShowing.h"
 #include "VeltrixUI/Shell/DetailFocusOwner.h"
@@ -84,7 +84,7 @@ CaptureViewer::CaptureViewer(WindowState& state, CaptureShowing& captures, RunRe
             [this] { content_->setSharp(CaptureViewerRules::sharp(stages_.stage().magnification())); });
     content_->setSharp(CaptureViewerRules::sharp(stage.magnification()));
     connect(&state_, &WindowState::pathChanged, this, &CaptureViewer::followPath);
-    connect(&eventsOf(state_.store()), &StoreEvents::workingChanged, this, &CaptureViewer::refresh);
+    connect(&filesOf(state_.store()).events(), &FilesEvents::workingChanged, this, &CaptureViewer::refresh);
     if (focus_)
         connect(focus_, &DetailFocusOwner::focusChanged, this, [this] {
             if (focus_ && focus_->focus() == DetailFocus::stage) setFocus(Qt::OtherFocusReason);

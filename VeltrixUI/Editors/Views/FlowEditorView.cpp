@@ -5,7 +5,6 @@
 #include "VeltrixUI/Editors/Views/FlowStepRow.h"
 #include "VeltrixUI/ProjectStore/FilesStore.h"
 #include "VeltrixUI/ProjectStore/RunsStore.h"
-#include "VeltrixUI/ProjectStore/StoreEvents.h"
 #include "VeltrixUI/Recorder/RecorderModel.h"
 #include "VeltrixUI/Recorder/Views/MirrorPane.h"
 #include "VeltrixUI/Recorder/Views/RecorderSplitView.h"
@@ -166,7 +165,7 @@ std::optional<ProjectBanner> linkBanner(FlowEditorModel& model) {
     banner.detail = opens.wholeWay ? "Deep links are steadier than taps, and work in every language."
                                    : "The link can replace the taps before it. The last tap stays: this screen has no "
                                      "link of its own.";
-    QPointer<StoreEvents> alive(&model.files().events());
+    QPointer<FilesEvents> alive(&model.files().events());
     FilesStore* owner = &model.files();
     const std::string flow = model.flowName();
     BannerAction use{.title = "Use Link", .prominent = true};
@@ -275,7 +274,7 @@ FlowEditorView::FlowEditorView(FlowEditorModel& model, RunRequests& runs, QWidge
         model_.setWantsFocus(false);
         list_->setFocus();
     });
-    connect(&model.files().events(), &StoreEvents::workingChanged, this, [this] {
+    connect(&model.files().events(), &FilesEvents::workingChanged, this, [this] {
         refreshBanner();
         list_->viewport()->update();
     });
@@ -283,7 +282,7 @@ FlowEditorView::FlowEditorView(FlowEditorModel& model, RunRequests& runs, QWidge
             &FlowEditorView::refreshBanner);
     connect(&model.runs().flowNotes(model.flowName()), &FlowNotes::notesChanged, list_->viewport(),
             qOverload<>(&QWidget::update));
-    connect(&model.runs().events(), &StoreEvents::recorderChanged, this, &FlowEditorView::followRecorder);
+    connect(&model.runs().events(), &RunsEvents::recorderChanged, this, &FlowEditorView::followRecorder);
     empty_->setVisible(steps_->rowCount() == 0);
     selectInList();
     followRecorder();

@@ -6,7 +6,6 @@
 #include "VeltrixUI/Editors/Views/LiveField.h"
 #include "VeltrixUI/Editors/Views/QueryEditor.h"
 #include "VeltrixUI/ProjectStore/RunsStore.h"
-#include "VeltrixUI/ProjectStore/StoreEvents.h"
 #include "VeltrixUI/Recorder/RecorderModel.h"
 #include "VeltrixUI/Recorder/Views/RecordingSections.h"
 #include "VeltrixUI/Support/Palette.h"
@@ -200,7 +199,7 @@ FlowStepInspector::FlowStepInspector(FlowEditorModel& model, QWidget* parent) : 
     layout_->setContentsMargins(12, 12, 12, 12);
     connect(&model, &FlowEditorModel::selectedRowChanged, this, &FlowStepInspector::follow);
     connect(&model, &FlowEditorModel::rowsChanged, this, &FlowStepInspector::follow);
-    connect(&model.runs().events(), &StoreEvents::recorderChanged, this, &FlowStepInspector::follow);
+    connect(&model.runs().events(), &RunsEvents::recorderChanged, this, &FlowStepInspector::follow);
     connect(&model.runs().flowNotes(model.flowName()), &FlowNotes::notesChanged, this, &FlowStepInspector::follow);
     rebuild();
 }

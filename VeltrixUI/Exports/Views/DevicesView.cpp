@@ -1,7 +1,7 @@
 #include "VeltrixUI/Exports/Views/DevicesView.h"
 
 #include "VeltrixUI/Exports/DevicesModel.h"
-#include "VeltrixUI/ProjectStore/StoreEvents.h"
+#include "VeltrixUI/ProjectStore/FilesStore.h"
 #include "VeltrixUI/Shell/WindowState.h"
 #include "VeltrixUI/Support/Palette.h"
 #include "VeltrixUI/Support/Views/Divider.h"
@@ -98,7 +98,7 @@ DevicesView::DevicesView(WindowState& model, QWidget* parent)
         const std::string name = rows_.rows()[size_t(picked.front().row())].name;
         if (devices_->selection() != name) devices_->choose(name);
     });
-    connect(&eventsOf(model_.store()), &StoreEvents::workingChanged, this, &DevicesView::refresh);
+    connect(&filesOf(model_.store()).events(), &FilesEvents::workingChanged, this, &DevicesView::refresh);
     connect(devices_.get(), &DevicesModel::simulatorsChanged, this, &DevicesView::refresh);
     connect(&model_, &WindowState::routeChanged, this, &DevicesView::showSelection);
     refresh();

@@ -4,8 +4,8 @@
 #include "VeltrixUI/Exports/ExportFolderRows.h"
 #include "VeltrixUI/Inspector/Views/InspectorForm.h"
 #include "VeltrixUI/Inspector/Views/InspectorSection.h"
+#include "VeltrixUI/ProjectStore/ExportsStore.h"
 #include "VeltrixUI/ProjectStore/FilesStore.h"
-#include "VeltrixUI/ProjectStore/StoreEvents.h"
 #include "VeltrixUI/Shell/ExportBrowsing.h"
 #include "VeltrixUI/Shell/WindowState.h"
 #include "VeltrixUI/Support/DesktopSeams.h"
@@ -132,7 +132,8 @@ ExportFolderInspector::ExportFolderInspector(WindowState& state, ExportBrowsing&
     connect(&state, &WindowState::pathChanged, this, &ExportFolderInspector::refill);
     connect(&state, &WindowState::exportSelectionChanged, this, &ExportFolderInspector::refill);
     // What is on disk may have changed while another application was in front.
-    connect(&eventsOf(state.store()), &StoreEvents::exportFoldersChanged, this, &ExportFolderInspector::refill);
+    connect(&exportsOf(state.store()).events(), &ExportsEvents::exportFoldersChanged, this,
+            &ExportFolderInspector::refill);
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive) refill();
     });
@@ -142,7 +143,7 @@ ExportFolderInspector::ExportFolderInspector(WindowState& state, ExportBrowsing&
 DeviceInspector::DeviceInspector(FilesStore& files, std::string name, QWidget* parent)
     : RefilledInspector([&files, name](InspectorForm& form) { fillDevice(form, files, name); }, parent) {
     setObjectName("deviceInspector");
-    connect(&files.events(), &StoreEvents::workingChanged, this, &DeviceInspector::refill);
+    connect(&files.events(), &FilesEvents::workingChanged, this, &DeviceInspector::refill);
     refill();
 }
 

@@ -2,7 +2,6 @@
 
 #include "VeltrixUI/ProjectStore/FilesStore.h"
 #include "VeltrixUI/ProjectStore/RunsStore.h"
-#include "VeltrixUI/ProjectStore/StoreEvents.h"
 #include "VeltrixUI/RunControl/RunController.h"
 #include "VeltrixUI/Shell/WindowState.h"
 #include "VeltrixUI/Support/Palette.h"
@@ -69,14 +68,14 @@ ManyCaptures::ManyCaptures(WindowState& state, CaptureShowing& captures, RunRequ
     due_.setInterval(0);
     connect(&due_, &QTimer::timeout, this, &ManyCaptures::refresh);
     const auto later = [this] { due_.start(); };
-    StoreEvents& store = eventsOf(state.store());
+    FilesEvents& files = filesOf(state.store()).events();
     RunController& run = runsOf(state.store()).runController(model_.setName());
     for (const Cell& cell : model_.cells()) connect(&run.box(cell.id()), &CellBox::stateChanged, this, later);
-    connect(&store, &StoreEvents::recorderChanged, this, later);
-    connect(&store, &StoreEvents::folderGoneChanged, this, later);
+    connect(&runsOf(state.store()).events(), &RunsEvents::recorderChanged, this, later);
+    connect(&files, &FilesEvents::folderGoneChanged, this, later);
     connect(&run, &RunController::capturedElsewhereChanged, this, later);
     // Sets come and go, and with them the runs to watch.
-    connect(&store, &StoreEvents::workingChanged, this, [this] {
+    connect(&files, &FilesEvents::workingChanged, this, [this] {
         watchRuns();
         due_.start();
     });

@@ -4,7 +4,6 @@
 #include "VeltrixUI/Inspector/Views/SetInspector.h"
 #include "VeltrixUI/Inspector/Views/TemplateInspector.h"
 #include "VeltrixUI/ProjectStore/FilesStore.h"
-#include "VeltrixUI/ProjectStore/StoreEvents.h"
 #include "VeltrixUI/ProjectStore/TemplatesStore.h"
 #include "VeltrixUI/Shell/EditorModels.h"
 #include "VeltrixUI/Shell/WindowState.h"
@@ -26,7 +25,8 @@ ProjectInspector::ProjectInspector(WindowState& state, CaptureShowing& captures,
     setAutoFillBackground(true);
     connect(&state_, &WindowState::routeChanged, this, &ProjectInspector::follow);
     // A template file that comes or goes under the routed name.
-    connect(&eventsOf(state_.store()), &StoreEvents::templateEntriesChanged, this, &ProjectInspector::follow);
+    connect(&templatesOf(state_.store()).events(), &TemplatesEvents::templateEntriesChanged, this,
+            &ProjectInspector::follow);
     shown_ = ProjectInspectorRoute::of(state_.route(), templatesOf(state_.store()));
     replace(make(shown_));
 }

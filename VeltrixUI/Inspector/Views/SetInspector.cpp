@@ -3,7 +3,7 @@
 #include "VeltrixUI/Inspector/Views/InspectorFactories.h"
 #include "VeltrixUI/Inspector/Views/ManyCaptures.h"
 #include "VeltrixUI/Inspector/Views/SetDetails.h"
-#include "VeltrixUI/ProjectStore/StoreEvents.h"
+#include "VeltrixUI/ProjectStore/FilesStore.h"
 #include "VeltrixUI/Shell/WindowState.h"
 
 namespace veltrix::ui {
@@ -21,7 +21,7 @@ SetInspector::SetInspector(WindowState& state, CaptureShowing& captures, RunRequ
     connect(&state_, &WindowState::selectionChanged, this, &SetInspector::follow);
     connect(&state_, &WindowState::pathChanged, this, &SetInspector::follow);
     // The set's cells change with the project.
-    connect(&eventsOf(state_.store()), &StoreEvents::workingChanged, this, &SetInspector::follow);
+    connect(&filesOf(state_.store()).events(), &FilesEvents::workingChanged, this, &SetInspector::follow);
     shown_ = SetInspectorRoute::of(state_, captures_);
     replace(make(shown_));
 }

@@ -214,15 +214,18 @@ void ProjectWindow::build() {
     setCentralWidget(stack_);
     quickLook_ = new QuickLookWindow(model, this);
 
-    connect(&store, &ProjectStore::loadErrorChanged, this, &ProjectWindow::showContent);
-    for (auto changed :
-         {&ProjectStore::workingChanged, &ProjectStore::templateEntriesChanged, &ProjectStore::exportFoldersChanged}) {
-        connect(&store, changed, this, &ProjectWindow::showContent);
-        connect(&store, changed, this, &ProjectWindow::checkRoute);
+    FilesEvents& files = filesOf(store).events();
+    TemplatesEvents& templates = templatesOf(store).events();
+    connect(&files, &FilesEvents::loadErrorChanged, this, &ProjectWindow::showContent);
+    for (auto changed : {&ProjectWindow::showContent, &ProjectWindow::checkRoute}) {
+        connect(&files, &FilesEvents::workingChanged, this, changed);
+        connect(&templates, &TemplatesEvents::templateEntriesChanged, this, changed);
+        connect(&exportsOf(store).events(), &ExportsEvents::exportFoldersChanged, this, changed);
     }
-    for (auto changed : {&ProjectStore::workingChanged, &ProjectStore::savedChanged, &ProjectStore::diskChanged,
-                         &ProjectStore::templateEntriesChanged, &ProjectStore::templateDiskChanged})
-        connect(&store, changed, this, &ProjectWindow::updateTitle);
+    for (auto changed : {&FilesEvents::workingChanged, &FilesEvents::savedChanged, &FilesEvents::diskChanged})
+        connect(&files, changed, this, &ProjectWindow::updateTitle);
+    for (auto changed : {&TemplatesEvents::templateEntriesChanged, &TemplatesEvents::templateDiskChanged})
+        connect(&templates, changed, this, &ProjectWindow::updateTitle);
     connect(parts_->undo.get(), &UndoManager::changed, this, &ProjectWindow::updateTitle);
     connect(parts_->undo.get(), &UndoManager::changed, this, &ProjectWindow::menusChanged);
     // Template documents and runs come and go: the watch follows them for the title and menus.
@@ -233,7 +236,7 @@ void ProjectWindow::build() {
             emit menusChanged();
         },
         this);
-    connect(&store, &ProjectStore::sheetChanged, this, &ProjectWindow::showSheet);
+    connect(&files, &FilesEvents::sheetChanged, this, &ProjectWindow::showSheet);
     new PoseImportPresenter(model, this);
 
     connect(&model, &ProjectWindowModel::routeChanged, this, &ProjectWindow::updateTitle);

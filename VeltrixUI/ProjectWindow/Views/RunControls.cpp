@@ -2,7 +2,6 @@
 
 #include "VeltrixUI/ProjectStore/FilesStore.h"
 #include "VeltrixUI/ProjectStore/RunsStore.h"
-#include "VeltrixUI/ProjectStore/StoreEvents.h"
 #include "VeltrixUI/Recorder/RecorderModel.h"
 #include "VeltrixUI/RunControl/RunController.h"
 #include "VeltrixUI/Shell/RunRequests.h"
@@ -98,10 +97,10 @@ RunControlsWatch::RunControlsWatch(WindowState& state, RunRequests& runs, std::f
         changed_();
     });
     const auto later = [this] { due_.start(); };
-    StoreEvents& store = eventsOf(state.store());
-    for (auto signal : {&StoreEvents::workingChanged, &StoreEvents::loadErrorChanged, &StoreEvents::recorderChanged,
-                        &StoreEvents::isAnyRunActiveChanged, &StoreEvents::folderGoneChanged})
-        connect(&store, signal, this, later);
+    for (auto signal : {&FilesEvents::workingChanged, &FilesEvents::loadErrorChanged, &FilesEvents::folderGoneChanged})
+        connect(&filesOf(state.store()).events(), signal, this, later);
+    for (auto signal : {&RunsEvents::recorderChanged, &RunsEvents::isAnyRunActiveChanged})
+        connect(&runsOf(state.store()).events(), signal, this, later);
     // Not the detail path: nothing here reads it, and each viewer step changes it,
     // where counting a wide set's results again would cost the step its frame.
     for (auto signal :

@@ -70,8 +70,8 @@ public:
         row->addWidget(add_);
         connect(add_, &QToolButton::clicked, this, [&commands, kind] { commands.add(kind); });
         const auto enable = [this, &state] { add_->setEnabled(state.hasColumns()); };
-        connect(&state.store(), &ProjectStore::workingChanged, add_, enable);
-        connect(&state.store(), &ProjectStore::loadErrorChanged, add_, enable);
+        connect(&filesOf(state.store()).events(), &FilesEvents::workingChanged, add_, enable);
+        connect(&filesOf(state.store()).events(), &FilesEvents::loadErrorChanged, add_, enable);
         enable();
     }
 

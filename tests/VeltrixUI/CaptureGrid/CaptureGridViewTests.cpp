@@ -7,6 +7,7 @@
 #include "VeltrixUI/CaptureGrid/Views/CaptureGridView.h"
 #include "VeltrixUI/CaptureGrid/Views/SetScreen.h"
 #include "VeltrixUI/CaptureGrid/Views/TileDelegate.h"
+#include "VeltrixUI/ProjectStore/RunsStore.h"
 #include "VeltrixUI/Support/Palette.h"
 #include "VeltrixUI/Support/SymbolIcons.h"
 #include "VeltrixUI/Support/Views/EmptyState.h"
@@ -766,7 +767,7 @@ TEST_F(CaptureGridViewTest, AProjectFolderMovedAwaySaysSoInsteadOfShowingTheTile
                   ->text()
                   .indexOf(QString::fromStdString(folder().string())),
               -1);
-    QSignalSpy refreshed(store.get(), &ProjectStore::environmentRefreshed);
+    QSignalSpy refreshed(&runsOf(*store).events(), &RunsEvents::environmentRefreshed);
     store->refreshEnvironment();  // the window becoming active again
     ASSERT_TRUE(refreshed.wait());
     EXPECT_EQ(store->runController("a").box(home("en-US")).state().result, CellState::Status::captured);

@@ -7,6 +7,7 @@
 #include "VeltrixKit/Records/RunManifest.h"
 #include "VeltrixKit/Simulator/CaptureState.h"
 #include "VeltrixUI/CaptureGrid/SetBanners.h"
+#include "VeltrixUI/ProjectStore/RunsStore.h"
 #include "VeltrixUI/Recorder/RecorderModel.h"
 #include "VeltrixUI/RunControl/RunAttention.h"
 #include "VeltrixUI/Shell/OpenProjects.h"
@@ -122,7 +123,7 @@ protected:
     }
     // The environment read again: capture states' ages, the clock note.
     void refreshEnvironment() {
-        QSignalSpy refreshed(store.get(), &ProjectStore::environmentRefreshed);
+        QSignalSpy refreshed(&runsOf(*store).events(), &RunsEvents::environmentRefreshed);
         store->refreshEnvironment();
         ASSERT_TRUE(refreshed.wait(5000));
     }

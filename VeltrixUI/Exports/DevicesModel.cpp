@@ -1,5 +1,6 @@
 #include "VeltrixUI/Exports/DevicesModel.h"
 
+#include "VeltrixKit/Simulator/SetupChecker.h"
 #include "VeltrixUI/ProjectStore/FilesStore.h"
 #include "VeltrixUI/ProjectStore/RunsStore.h"
 #include "VeltrixUI/Shell/WindowState.h"

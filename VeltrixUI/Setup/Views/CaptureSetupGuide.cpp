@@ -2,6 +2,7 @@
 
 #include "VeltrixKit/Project/ProjectBundle.h"
 #include "VeltrixPlatform/SampleProject.h"
+#include "VeltrixUI/ProjectStore/RunsStore.h"
 #include "VeltrixUI/Setup/CaptureSetupModel.h"
 #include "VeltrixUI/Setup/SetupModel.h"
 #include "VeltrixUI/Setup/Views/CardBox.h"

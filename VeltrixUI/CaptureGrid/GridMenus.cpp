@@ -101,7 +101,7 @@ std::optional<Menu> tile(CaptureGridCoordinator& coordinator, MatrixLayout::Tile
     }
     const std::vector<Cell> selected = captures->selectedCells();
     const bool single = selected.size() == 1;
-    const CellState state = runsOf(window.store()).runController(grid->setName).box(clicked.id()).state();
+    const CellState state = grid->runStore->runController(grid->setName).box(clicked.id()).state();
     const std::vector<std::filesystem::path> pictures = captures->selectedPictures();
     const auto n = pictures.size();
     // The roles go with the window, which the state's guard watches.

@@ -36,11 +36,12 @@ QWidget* InspectorFactories::capture(WindowState& state, CaptureShowing& capture
         captures, runs, quickLook, set, cell);
 }
 
-QWidget* InspectorFactories::exportFolder(WindowState& state, ExportBrowsing& browsing, const std::string& name) const {
+QWidget* InspectorFactories::exportFolder(WindowState& state, ExportsStore& exports, ExportBrowsing& browsing,
+                                          const std::string& name) const {
     return madeOr(
         exportFolder_,
         [] { return notHere("exportFolderInspectorPlaceholder", "Exported Folder", "an exported folder's details"); },
-        state, browsing, name);
+        state, exports, browsing, name);
 }
 
 QWidget* InspectorFactories::device(FilesStore& files, const std::string& name) const {

@@ -21,6 +21,7 @@ namespace veltrix::ui {
 class CaptureShowing;
 class EditorModels;
 class ExportBrowsing;
+class ExportsStore;
 class FilesStore;
 class FlowEditorModel;
 class QuickLookControl;
@@ -36,7 +37,8 @@ public:
     // Shows another cell of its set in an inspector the capture maker made; false for any other widget.
     using ShowCapture = std::function<bool(QWidget* shown, const Cell&)>;
     // An exported folder, a device slot or a capture state, by name.
-    using ExportFolderMaker = std::function<QWidget*(WindowState&, ExportBrowsing&, const std::string& name)>;
+    using ExportFolderMaker =
+        std::function<QWidget*(WindowState&, ExportsStore&, ExportBrowsing&, const std::string& name)>;
     using DeviceMaker = std::function<QWidget*(FilesStore&, const std::string& name)>;
     using StateMaker = std::function<QWidget*(WindowState&, EditorModels&, const std::string& name)>;
     using FlowStep = std::function<QWidget*(FlowEditorModel&)>;
@@ -60,7 +62,8 @@ public:
     bool showCapture(QWidget* shown, const Cell& cell) const {
         return showCapture_ && shown && showCapture_(shown, cell);
     }
-    QWidget* exportFolder(WindowState& state, ExportBrowsing& browsing, const std::string& name) const;
+    QWidget* exportFolder(WindowState& state, ExportsStore& exports, ExportBrowsing& browsing,
+                          const std::string& name) const;
     QWidget* device(FilesStore& files, const std::string& name) const;
     QWidget* state(WindowState& state, EditorModels& editors, const std::string& name) const;
     QWidget* flowStep(FlowEditorModel& flow) const;

@@ -3,6 +3,7 @@
 #include "VeltrixUI/Inspector/Views/InspectorFactories.h"
 #include "VeltrixUI/Inspector/Views/SetInspector.h"
 #include "VeltrixUI/Inspector/Views/TemplateInspector.h"
+#include "VeltrixUI/ProjectStore/ExportsStore.h"
 #include "VeltrixUI/ProjectStore/FilesStore.h"
 #include "VeltrixUI/ProjectStore/TemplatesStore.h"
 #include "VeltrixUI/Shell/EditorModels.h"
@@ -53,7 +54,7 @@ QWidget* ProjectInspector::make(const ProjectInspectorRoute& route) {
     case Kind::empty: break;
     case Kind::set: return makeSet_(route.name);
     case Kind::templateFile: return new TemplateInspector(editors_.templateModel(*route.templateFile));
-    case Kind::exportFolder: return factories.exportFolder(state_, browsing_, route.name);
+    case Kind::exportFolder: return factories.exportFolder(state_, exportsOf(state_.store()), browsing_, route.name);
     case Kind::device: return factories.device(filesOf(state_.store()), route.name);
     case Kind::state: return factories.state(state_, editors_, route.name);
     case Kind::flowStep: return factories.flowStep(editors_.flowModel(route.name));

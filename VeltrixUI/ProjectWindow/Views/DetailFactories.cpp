@@ -67,9 +67,10 @@ void landInspectors(InspectorFactories& inspectors) {
     });
     inspectors.setTemplateSource(
         [](TemplateEditorModel& editor) { return static_cast<QWidget*>(new TemplateSourceSettings(editor)); });
-    inspectors.setExportFolder([](WindowState& state, ExportBrowsing& browsing, const std::string& name) {
-        return static_cast<QWidget*>(new ExportFolderInspector(state, browsing, name));
-    });
+    inspectors.setExportFolder(
+        [](WindowState& state, ExportsStore& exports, ExportBrowsing& browsing, const std::string& name) {
+            return static_cast<QWidget*>(new ExportFolderInspector(state, exports, browsing, name));
+        });
     inspectors.setDevice([](FilesStore& files, const std::string& name) {
         return static_cast<QWidget*>(new DeviceInspector(files, name));
     });
@@ -87,8 +88,9 @@ DetailFactories windowFactories() {
     factories.setPage(
         ContentRoute::Kind::set,
         [](const DetailRoles& roles, const ContentRoute&) {
-            return static_cast<QWidget*>(new SetScreen(roles.state, roles.captures, roles.runs, roles.quickLook,
-                                                       roles.browsing, roles.commands));
+            return static_cast<QWidget*>(new SetScreen(roles.state, roles.files, roles.runStore, roles.templates,
+                                                       roles.captures, roles.runs, roles.quickLook, roles.browsing,
+                                                       roles.commands));
         },
         true);
     factories.setPage(ContentRoute::Kind::flow, [](const DetailRoles& roles, const ContentRoute& route) {
@@ -113,7 +115,7 @@ DetailFactories windowFactories() {
     factories.setPage(
         ContentRoute::Kind::devices,
         [](const DetailRoles& roles, const ContentRoute&) {
-            return static_cast<QWidget*>(new DevicesView(roles.state));
+            return static_cast<QWidget*>(new DevicesView(roles.state, roles.files, roles.runStore));
         },
         true);
     // One viewer follows the path from capture to capture.
@@ -188,19 +190,18 @@ DetailFactories windowFactories() {
         SheetView::exportSheet, [](const DetailRoles& roles, const ProjectSheet&, std::function<void()> close) {
             const auto context = roles.browsing.exportContext();
             if (!context) return static_cast<QWidget*>(nullptr);
-            ProjectStore& store = roles.state.store();
-            return static_cast<QWidget*>(
-                new ExportSheetView(std::make_unique<ExportSheetModel>(store, store, store, store, context->set,
-                                                                       context->templateName, &roles.saving),
-                                    std::move(close), &roles.captures, &roles.state));
+            return static_cast<QWidget*>(new ExportSheetView(
+                std::make_unique<ExportSheetModel>(roles.files, roles.templates, roles.runStore, roles.exports,
+                                                   context->set, context->templateName, &roles.saving),
+                std::move(close), &roles.captures, &roles.state));
         });
     factories.setSheet(
         SheetView::releaseReview, [](const DetailRoles& roles, const ProjectSheet& sheet, std::function<void()> close) {
-            const auto bundle = roles.state.store().bundle();
+            const auto bundle = roles.files.bundle();
             if (!bundle) return static_cast<QWidget*>(nullptr);
-            ProjectStore& store = roles.state.store();
-            auto review = std::make_unique<ReleaseReviewModel>(
-                *bundle, std::get<ProjectSheet::CompareRelease>(sheet.sheet).set, [&store] { return store.bundle(); });
+            auto review =
+                std::make_unique<ReleaseReviewModel>(*bundle, std::get<ProjectSheet::CompareRelease>(sheet.sheet).set,
+                                                     [&files = roles.files] { return files.bundle(); });
             // The sheet's preview follows its own two pictures, leaving the window's Quick Look alone.
             return static_cast<QWidget*>(new ReleaseReviewSheet(
                 std::move(review), std::move(close),
@@ -208,7 +209,7 @@ DetailFactories windowFactories() {
         });
     factories.setSheet(SheetView::saveReleaseReference, [](const DetailRoles& roles, const ProjectSheet& sheet,
                                                            std::function<void()> close) {
-        auto bundle = roles.state.store().bundle();
+        auto bundle = roles.files.bundle();
         if (!bundle) return static_cast<QWidget*>(nullptr);
         const auto& request = std::get<ProjectSheet::SaveReleaseReference>(sheet.sheet);
         return static_cast<QWidget*>(new SaveReleaseReferenceSheet(

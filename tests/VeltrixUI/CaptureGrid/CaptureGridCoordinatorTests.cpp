@@ -41,7 +41,7 @@ protected:
         });
         model->setRoute(ContentRoute::set("a"));
     }
-    CaptureGrid value() { return *CaptureGrid::of(*model, *model, *model, *model, *model); }
+    CaptureGrid value() { return *CaptureGrid::of(*model, *store, *store, *model, *model, *model, *model); }
     void show() { coordinator.update(value()); }
 
     std::filesystem::path outputRoot() { return store->bundle()->outputRoot(); }
@@ -461,7 +461,7 @@ TEST_F(GridCoordination, TheSetScreensValueIsTheRoutedSetWithTheWindowsHeightSel
     EXPECT_EQ(grid.reveal->cell, list);
 
     model->setRoute(ContentRoute::templateNamed("listing"));
-    EXPECT_FALSE(CaptureGrid::of(*model, *model, *model, *model, *model));
+    EXPECT_FALSE(CaptureGrid::of(*model, *store, *store, *model, *model, *model, *model));
 }
 
 TEST_F(GridCoordination, APicturesHeaderIsReadAgainOnlyWhenTheFileChanges) {

@@ -42,7 +42,7 @@ protected:
     }
     ~GridFixture() override { Desktop::setShared(std::make_unique<SystemDesktop>()); }
 
-    void show() { coordinator.update(*CaptureGrid::of(*model, *model, *model, *model, *model)); }
+    void show() { coordinator.update(*CaptureGrid::of(*model, *store, *store, *model, *model, *model, *model)); }
     std::filesystem::path output() const { return store->bundle()->outputRoot(); }
     static std::string id(const std::string& locale, const std::string& frame = "home") {
         return "a/" + locale + "/phone/light/" + frame;

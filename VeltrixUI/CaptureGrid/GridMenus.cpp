@@ -65,7 +65,7 @@ std::optional<Menu> header(CaptureGridCoordinator& coordinator, HeaderHit hit) {
     Menu menu;
     menu.push_back(
         {byHit(hit.kind, "Capture Row Again", "Capture Column Again", "Capture Device Again"), [model, runs, cells] {
-             if (model) captureAgain(*runs, *model, cells);
+             if (model) captureAgain(*runs, *model, runsOf(model->store()), cells);
          }});
     menu.push_back(ClosureMenuItem::separator());
     menu.push_back({byHit(hit.kind, "Select Row", "Select Column", "Select Device"), [weak, hit] {
@@ -109,7 +109,7 @@ std::optional<Menu> tile(CaptureGridCoordinator& coordinator, MatrixLayout::Tile
 
     Menu menu;
     menu.push_back({"Capture Again", [model, runs, selected] {
-                        if (model) captureAgain(*runs, *model, selected);
+                        if (model) captureAgain(*runs, *model, runsOf(model->store()), selected);
                     }});
     if (single && n >= 1) {
         menu.push_back({"Open in Viewer", [model, captures, clicked] {

@@ -378,7 +378,7 @@ void CaptureGridCoordinator::openSelection() {
 }
 
 void CaptureGridCoordinator::captureAgain(const Cell& cell) {
-    if (grid_ && grid_->state) ui::captureAgain(*grid_->runs, *grid_->state, {cell});
+    if (grid_ && grid_->state) ui::captureAgain(*grid_->runs, *grid_->state, *grid_->runStore, {cell});
 }
 
 // ---- Headers

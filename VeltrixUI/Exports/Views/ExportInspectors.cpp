@@ -124,7 +124,7 @@ void RefilledInspector::refill() {
     fill_(*form_);
 }
 
-ExportFolderInspector::ExportFolderInspector(WindowState& state, ExportsStore& exports, ExportBrowsing& browsing,
+ExportFolderInspector::ExportFolderInspector(WindowState& state, ExportBrowsing& browsing, ExportsStore& exports,
                                              std::string name, QWidget* parent)
     : RefilledInspector(
           [&state, &browsing, name](InspectorForm& form) { fillExportFolder(form, state, browsing, name); }, parent) {

@@ -35,7 +35,7 @@ private:
 class ExportFolderInspector : public RefilledInspector {
     Q_OBJECT
 public:
-    ExportFolderInspector(WindowState& state, ExportsStore& exports, ExportBrowsing& browsing, std::string name,
+    ExportFolderInspector(WindowState& state, ExportBrowsing& browsing, ExportsStore& exports, std::string name,
                           QWidget* parent = nullptr);
 };
 

@@ -54,22 +54,24 @@ namespace {
 // The inspectors other areas make, as they land; each later area adds its line here.
 void landInspectors(InspectorFactories& inspectors) {
     inspectors.setCapture([](WindowState& state, CaptureShowing& captures, RunRequests& runs,
-                             QuickLookControl& quickLook, const std::string& set, const Cell& cell) {
-        return static_cast<QWidget*>(new CaptureInspector(state, captures, runs, quickLook, set, cell));
+                             QuickLookControl& quickLook, FilesStore& files, RunsStore& runStore,
+                             const std::string& set, const Cell& cell) {
+        return static_cast<QWidget*>(
+            new CaptureInspector(state, captures, runs, quickLook, files, runStore, set, cell));
     });
     inspectors.setShowCapture([](QWidget* shown, const Cell& cell) {
         auto* inspector = qobject_cast<CaptureInspector*>(shown);
         if (inspector) inspector->showCell(cell);
         return inspector != nullptr;
     });
-    inspectors.setState([](WindowState& state, EditorModels& editors, const std::string& name) {
-        return static_cast<QWidget*>(new StateInspector(state.store(), state.store(), editors.states(), name));
+    inspectors.setState([](FilesStore& files, RunsStore& runStore, EditorModels& editors, const std::string& name) {
+        return static_cast<QWidget*>(new StateInspector(files, runStore, editors.states(), name));
     });
     inspectors.setTemplateSource(
         [](TemplateEditorModel& editor) { return static_cast<QWidget*>(new TemplateSourceSettings(editor)); });
     inspectors.setExportFolder(
-        [](WindowState& state, ExportsStore& exports, ExportBrowsing& browsing, const std::string& name) {
-            return static_cast<QWidget*>(new ExportFolderInspector(state, exports, browsing, name));
+        [](WindowState& state, ExportBrowsing& browsing, ExportsStore& exports, const std::string& name) {
+            return static_cast<QWidget*>(new ExportFolderInspector(state, browsing, exports, name));
         });
     inspectors.setDevice([](FilesStore& files, const std::string& name) {
         return static_cast<QWidget*>(new DeviceInspector(files, name));
@@ -99,13 +101,13 @@ DetailFactories windowFactories() {
     InspectorFactories::shared().setFlowStep(
         [](FlowEditorModel& flow) { return static_cast<QWidget*>(new FlowStepInspector(flow)); });
     factories.setPage(ContentRoute::Kind::profile, [](const DetailRoles& roles, const ContentRoute& route) {
-        return static_cast<QWidget*>(new ProfileEditor(roles.state.store(), roles.state.store(), route.name));
+        return static_cast<QWidget*>(new ProfileEditor(roles.files, roles.runStore, route.name));
     });
     // One list for every state: a route to another state moves its selection.
     factories.setPage(
         ContentRoute::Kind::state,
         [](const DetailRoles& roles, const ContentRoute&) {
-            return static_cast<QWidget*>(new StatesView(roles.state, roles.editors));
+            return static_cast<QWidget*>(new StatesView(roles.state, roles.files, roles.editors));
         },
         true);
     factories.setPage(ContentRoute::Kind::exportFolder, [](const DetailRoles& roles, const ContentRoute& route) {
@@ -123,11 +125,12 @@ DetailFactories windowFactories() {
         DetailFactories::PageKind::capture,
         [](const DetailRoles& roles, const DetailPage& page, DetailFocusOwner& focus) {
             return static_cast<QWidget*>(new CaptureViewer(roles.state, roles.captures, roles.runs, roles.quickLook,
-                                                           roles.stages, std::get<CaptureID>(page.page), focus));
+                                                           roles.stages, roles.files, std::get<CaptureID>(page.page),
+                                                           focus));
         },
         true);
     factories.setPage(ContentRoute::Kind::templateFile, [](const DetailRoles& roles, const ContentRoute& route) {
-        const auto file = roles.state.store().templateNamed(route.name);
+        const auto file = roles.templates.templateNamed(route.name);
         if (!file) return static_cast<QWidget*>(nullptr);
         auto* editor = new TemplateEditorView(roles.editors.templateModel(*file));
         // A frame chosen from "Can't Render" is mended in the inspector.
@@ -160,7 +163,8 @@ DetailFactories windowFactories() {
                        });
     factories.setInspector([](const DetailRoles& roles) {
         return static_cast<QWidget*>(new ProjectInspector(roles.state, roles.captures, roles.runs, roles.quickLook,
-                                                          roles.editors, roles.browsing));
+                                                          roles.editors, roles.browsing, roles.files, roles.runStore,
+                                                          roles.templates, roles.exports));
     });
     factories.setRunLog([](const DetailRoles& roles) {
         return static_cast<QWidget*>(

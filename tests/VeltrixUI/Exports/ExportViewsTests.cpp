@@ -176,7 +176,7 @@ TEST_F(ExportViewsTest, AClickOnEmptySpaceKeepsTheDevicesRow) {
 }
 
 TEST_F(ExportViewsTest, TheInspectorsRefillWhenWhatTheyShowChanges) {
-    ExportFolderInspector folderInspector(*model, *store, *model, "shots");
+    ExportFolderInspector folderInspector(*model, *model, *store, "shots");
     EXPECT_FALSE(folderInspector.findChild<QWidget*>("exportFileSection"));
     EXPECT_TRUE(folderInspector.findChild<QWidget*>("showFolderInFinder"));
     model->selectExportFile("shots", url("fr-FR/phone-01-home.png"));

@@ -6,6 +6,7 @@
 #include "VeltrixUI/CaptureGrid/CaptureGridCoordinator.h"
 #include "VeltrixUI/RunControl/RunController.h"
 #include "VeltrixUI/Support/DesktopSeams.h"
+#include "tests/VeltrixUI/CaptureGrid/CapturedState.h"
 #include "tests/VeltrixUI/ProjectWindow/WindowFixture.h"
 #include "tests/VeltrixUI/Support/SeenDesktop.h"
 
@@ -13,16 +14,6 @@
 #include <fstream>
 
 namespace veltrix::ui::testing {
-
-// A captured state whose record's picture is that many pixels.
-inline CellState capturedState(int width, int height, const std::string& relative = "x.png") {
-    CellState state;
-    state.result = CellState::Status::captured;
-    CellRecord record;
-    record.outputs.push_back({std::string(CellRecord::Output::screenshotKind), relative, width, height});
-    state.record = record;
-    return state;
-}
 
 class GridFixture : public WindowFixture {
 protected:

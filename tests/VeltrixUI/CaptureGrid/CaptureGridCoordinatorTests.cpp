@@ -2,12 +2,10 @@
 
 #include "VeltrixUI/RunControl/RunController.h"
 #include "tests/VeltrixUI/CaptureGrid/CapturedState.h"
-#include "tests/VeltrixUI/CaptureGrid/GridRoles.h"
-#include "tests/VeltrixUI/ProjectStore/TestStore.h"
+#include "tests/VeltrixUI/CaptureGrid/FacesGrid.h"
 
 #include <QImage>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -22,10 +20,9 @@ using Hit = MatrixLayout::HeaderHit;
 using PinchPhase = Coordinator::PinchPhase;
 
 // Over the faked store's faces and a plain view state: the grid reads no window.
-class GridCoordination : public ::testing::Test {
+class GridCoordination : public FacesGrid {
 protected:
     GridCoordination() {
-        reopen();
         arrange({"en-US"}, {"phone"}, {"home", "list"});
         coordinator.attach(&view);
     }
@@ -52,11 +49,9 @@ protected:
         });
         state->setRoute(ContentRoute::set("a"));
     }
-    void change(const std::function<void(Project&)>& edit) { store->change(edit); }
-    CaptureGrid value() { return *roles->grid(); }
+    CaptureGrid value() { return *grid(); }
     void show() { coordinator.update(value()); }
 
-    std::filesystem::path folder() const { return dir.path().toStdString(); }
     std::filesystem::path outputRoot() { return store->bundle()->outputRoot(); }
     CellBox& box(const std::string& cellID) { return store->runController("a").box(cellID); }
     void land(const std::string& cellID, int width, int height) { box(cellID).setState(capturedState(width, height)); }
@@ -77,10 +72,6 @@ protected:
 
     const std::string home = "a/en-US/phone/light/home";
     const std::string list = "a/en-US/phone/light/list";
-    QTemporaryDir dir;
-    std::unique_ptr<FakeWindowState> state;
-    std::unique_ptr<FakeStore> store;
-    std::unique_ptr<GridRoles> roles;
     QObject view;
     Coordinator coordinator;
 };

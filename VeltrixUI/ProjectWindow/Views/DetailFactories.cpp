@@ -167,8 +167,8 @@ DetailFactories windowFactories() {
                                                           roles.templates, roles.exports));
     });
     factories.setRunLog([](const DetailRoles& roles) {
-        return static_cast<QWidget*>(
-            new RunLogPane(roles.state, roles.captures, roles.runs, roles.editors, roles.messages));
+        return static_cast<QWidget*>(new RunLogPane(roles.state, roles.files, roles.runStore, roles.captures,
+                                                    roles.runs, roles.editors, roles.messages));
     });
     factories.setSheet(
         SheetView::newSet, [](const DetailRoles& roles, const ProjectSheet& sheet, std::function<void()>) {
@@ -205,7 +205,7 @@ DetailFactories windowFactories() {
             if (!bundle) return static_cast<QWidget*>(nullptr);
             auto review =
                 std::make_unique<ReleaseReviewModel>(*bundle, std::get<ProjectSheet::CompareRelease>(sheet.sheet).set,
-                                                     [&files = roles.files] { return files.bundle(); });
+                                                     [files = &roles.files] { return files->bundle(); });
             // The sheet's preview follows its own two pictures, leaving the window's Quick Look alone.
             return static_cast<QWidget*>(new ReleaseReviewSheet(
                 std::move(review), std::move(close),
@@ -238,7 +238,7 @@ namespace {
 // The installed sample's template has its notice above it.
 QWidget* withSampleNotice(const DetailRoles& roles, const ContentRoute& route, QWidget* page) {
     if (route.kind != ContentRoute::Kind::templateFile || !roles.runs.showsSample() ||
-        !roles.state.store().templateNamed(route.name))
+        !roles.templates.templateNamed(route.name))
         return page;
     auto* framed = new QWidget;
     framed->setObjectName("sampleTemplatePage");

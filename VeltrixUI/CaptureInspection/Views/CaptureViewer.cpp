@@ -48,8 +48,8 @@ bool handled(const QKeyEvent* key) {
 using namespace viewer_detail;
 
 CaptureViewer::CaptureViewer(WindowState& state, CaptureShowing& captures, RunRequests& runs,
-                             QuickLookControl& quickLook, WindowStages& stages, CaptureID id, DetailFocusOwner& focus,
-                             QWidget* parent)
+                             QuickLookControl& quickLook, WindowStages& stages, FilesStore& files, CaptureID id,
+                             DetailFocusOwner& focus, QWidget* parent)
     : QWidget(parent),
       state_(state),
       captures_(captures),
@@ -84,7 +84,7 @@ CaptureViewer::CaptureViewer(WindowState& state, CaptureShowing& captures, RunRe
             [this] { content_->setSharp(CaptureViewerRules::sharp(stages_.stage().magnification())); });
     content_->setSharp(CaptureViewerRules::sharp(stage.magnification()));
     connect(&state_, &WindowState::pathChanged, this, &CaptureViewer::followPath);
-    connect(&filesOf(state_.store()).events(), &FilesEvents::workingChanged, this, &CaptureViewer::refresh);
+    connect(&files.events(), &FilesEvents::workingChanged, this, &CaptureViewer::refresh);
     if (focus_)
         connect(focus_, &DetailFocusOwner::focusChanged, this, [this] {
             if (focus_ && focus_->focus() == DetailFocus::stage) setFocus(Qt::OtherFocusReason);

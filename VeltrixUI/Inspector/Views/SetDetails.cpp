@@ -135,9 +135,9 @@ void place(QVBoxLayout* layout, std::vector<std::pair<std::string, Row*>>& rows,
 
 }  // namespace setdetailsview
 
-SetDetails::SetDetails(WindowState& state, EditorModels& editors, RunRequests& runs, QString setName,
-                       QString addLocaleDraft, QWidget* parent)
-    : InspectorForm(parent), editors_(editors), files_(filesOf(state.store())), details_(state, setName.toStdString()) {
+SetDetails::SetDetails(WindowState& state, EditorModels& editors, RunRequests& runs, FilesStore& files,
+                       RunsStore& runStore, QString setName, QString addLocaleDraft, QWidget* parent)
+    : InspectorForm(parent), editors_(editors), files_(files), details_(files, runStore, setName.toStdString()) {
     setObjectName("setDetails");
     setFont(TextStyles::callout());
     buildSetSection();

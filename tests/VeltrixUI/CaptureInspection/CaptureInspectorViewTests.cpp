@@ -65,7 +65,7 @@ protected:
         store->runController("a").box(cell.id()).setState(state);
     }
     CaptureInspector& show() {
-        inspector = std::make_unique<CaptureInspector>(*model, *model, *model, *model, "a", cell);
+        inspector = std::make_unique<CaptureInspector>(*model, *model, *model, *model, *store, *store, "a", cell);
         inspector->resize(360, 900);
         inspector->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(inspector.get()));

@@ -20,7 +20,7 @@ protected:
     ManyCapturesModel many(const std::vector<std::string>& ids) {
         std::vector<Cell> cells;
         for (const auto& cellID : ids) cells.push_back(*model->cell(cellID));
-        return ManyCapturesModel(*model, *model, *model, "a", cells);
+        return ManyCapturesModel(*model, *model, *model, *store, *store, "a", cells);
     }
     void status(const std::string& cellID, CellState::Status status) { record(cellID, status, ""); }
 };
@@ -71,7 +71,7 @@ TEST_F(ManyCapturesModelTest, CaptureAgainDuringARecordingRunsNothing) {
     ASSERT_TRUE(store->recorder());
     EXPECT_FALSE(selection.canCaptureAgain());
     selection.captureAgain();
-    captureAgain(*model, *model, selection.cells());
+    captureAgain(*model, *model, *store, selection.cells());
     EXPECT_FALSE(store->isAnyRunActive());
     store->recorder()->cancel();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !store->recorder(); }, 10000));

@@ -40,7 +40,8 @@ protected:
     ProjectInspectorTest() {
         writeTemplate("Store", "a");
         reopen();
-        inspector = std::make_unique<ProjectInspector>(*model, *model, *model, *model, *model, *model);
+        inspector = std::make_unique<ProjectInspector>(*model, *model, *model, *model, *model, *model, *store, *store,
+                                                       *store, *store);
     }
     ~ProjectInspectorTest() override {
         inspector.reset();
@@ -192,7 +193,7 @@ protected:
     void showMany(const std::vector<std::string>& ids) {
         std::vector<Cell> cells;
         for (const auto& cellID : ids) cells.push_back(*model->cell(cellID));
-        many = std::make_unique<ManyCaptures>(*model, *model, *model, "a", cells);
+        many = std::make_unique<ManyCaptures>(*model, *model, *model, *store, *store, "a", cells);
         many->resize(320, 400);
         many->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(many.get()));

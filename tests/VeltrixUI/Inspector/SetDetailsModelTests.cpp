@@ -16,7 +16,7 @@ using Strings = std::vector<std::string>;
 
 class SetDetailsModelTest : public InspectorFixture {
 protected:
-    SetDetailsModel details() { return SetDetailsModel(*model, "a"); }
+    SetDetailsModel details() { return SetDetailsModel(*store, *store, "a"); }
 };
 
 struct PrefixCase {
@@ -181,7 +181,7 @@ TEST_F(SetDetailsModelTest, AWriteThatChangesNothingRecordsNoStep) {
 
 TEST_F(SetDetailsModelTest, ASetTheProjectLacksReadsEmptyAndDropsEveryEdit) {
     model->setRoute(ContentRoute::set("gone"));
-    const SetDetailsModel gone(*model, "gone");
+    const SetDetailsModel gone(*store, *store, "gone");
     const SetDetailsModel::Facts facts = gone.facts();
     EXPECT_FALSE(facts.exists);
     EXPECT_EQ(facts.captures, 0);

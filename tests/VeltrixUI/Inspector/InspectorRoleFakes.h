@@ -7,6 +7,7 @@
 
 #include "VeltrixUI/Recorder/RecorderModel.h"
 #include "VeltrixUI/Recorder/RecordingStore.h"
+#include "VeltrixUI/RunControl/RunController.h"
 #include "VeltrixUI/Shell/CaptureShowing.h"
 #include "VeltrixUI/Shell/RunRequests.h"
 #include "tests/support/FakeStore.h"
@@ -18,11 +19,35 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace veltrix::ui::testing {
+
+// A fake store whose project is busy while any set's run is in its setup
+// check or capturing, as the store's is, besides the run a test sets.
+class RunsByControllers : public FakeStore {
+public:
+    using FakeStore::FakeStore;
+
+    RunController& runController(const std::string& set) override {
+        RunController& run = FakeStore::runController(set);
+        handedOut_.insert(&run);
+        return run;
+    }
+    bool isAnyRunActive() const override {
+        if (anyRunActive) return true;
+        for (const RunController* run : handedOut_)
+            if (run->isRunning() || run->phase().is<RunPhase::Preflight>()) return true;
+        return false;
+    }
+    bool isIdle() const override { return !isAnyRunActive() && !recorder(); }
+
+private:
+    std::set<const RunController*> handedOut_;
+};
 
 class FakeCaptureShowing : public CaptureShowing {
 public:

@@ -1,10 +1,7 @@
 #include "VeltrixUI/Inspector/CaptureAgain.h"
 #include "VeltrixUI/Inspector/ManyCapturesModel.h"
 #include "VeltrixUI/RunControl/RunController.h"
-#include "VeltrixUI/Support/DesktopSeams.h"
-#include "tests/VeltrixUI/Inspector/InspectorRoleFakes.h"
-#include "tests/VeltrixUI/ProjectStore/TestStore.h"
-#include "tests/VeltrixUI/Support/SeenDesktop.h"
+#include "tests/VeltrixUI/Inspector/ManyCapturesFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -16,64 +13,13 @@ inline void PrintTo(const ManyCapturesModel::Lines& lines, std::ostream* out) {
 
 namespace {
 
-using testing::FakeCaptureShowing;
-using testing::FakeRecordingStore;
-using testing::FakeRunRequests;
-using testing::FakeStore;
-using testing::FakeWindowState;
-
-// Set "a" in three locales of one phone, frames home and list, routed, over
-// the fakes of the store's faces and the window's roles.
-class ManyCapturesModelTest : public ::testing::Test {
+class ManyCapturesModelTest : public testing::ManyCapturesFixture {
 protected:
-    ManyCapturesModelTest() {
-        state.setRoute(ContentRoute::set("a"));
-        auto desktop = std::make_unique<testing::SeenDesktop>();
-        seen = desktop.get();
-        Desktop::setShared(std::move(desktop));
-    }
-    ~ManyCapturesModelTest() override {
-        // A recording goes before the project it reads.
-        store.setRecorder(nullptr);
-        Desktop::setShared(std::make_unique<SystemDesktop>());
-    }
-
-    static Project project() {
-        Project p = testing::sampleProject();
-        CaptureSet& set = p.sets["a"];
-        set.locales = {"en-US", "de-DE", "fr-FR"};
-        set.devices = {"phone"};
-        set.frames = {testing::frame("home"), testing::frame("list")};
-        return p;
-    }
-    static std::string id(const std::string& locale, const std::string& frame = "home") {
-        return "a/" + locale + "/phone/light/" + frame;
-    }
     ManyCapturesModel many(const std::vector<std::string>& ids) {
         std::vector<Cell> cells;
         for (const auto& cellID : ids) cells.push_back(*captures.cell(cellID));
         return ManyCapturesModel(state, captures, runs, store, store, "a", cells);
     }
-    void status(const std::string& cellID, CellState::Status status) {
-        CellState cellState;
-        cellState.result = status;
-        cellState.record = CellRecord{};
-        store.runController("a").box(cellID).setState(cellState);
-    }
-    // The cell's picture, as the window finds it under the output folder.
-    std::filesystem::path captured(const std::string& locale) {
-        const std::filesystem::path file = *store.outputRoot() / ("a/" + locale + "/phone/light/01-home.png");
-        captures.pictures[id(locale)] = file;
-        status(id(locale), CellState::Status::captured);
-        return file;
-    }
-
-    FakeStore store{project()};
-    FakeWindowState state;
-    FakeCaptureShowing captures{state, store};
-    FakeRunRequests runs{store};
-    FakeRecordingStore recording{store};
-    testing::SeenDesktop* seen = nullptr;
 };
 
 TEST_F(ManyCapturesModelTest, LinesCountTheSelectionAndOnlyFailuresAndSignOutsThatAreThere) {
@@ -132,12 +78,13 @@ TEST_F(ManyCapturesModelTest, CaptureAgainDuringARecordingRunsNothing) {
 TEST_F(ManyCapturesModelTest, CaptureAgainWaitsWhileAnyRunOfTheProjectIsActive) {
     auto selection = many({id("en-US"), id("de-DE")});
     EXPECT_TRUE(selection.canCaptureAgain());
-    // Another set's run, in its setup check or capturing.
-    store.setAnyRunActive(true);
+    // Another set's run in its setup check counts as active.
+    store.runController("b").beginPreflight();
+    EXPECT_TRUE(store.isAnyRunActive());
     EXPECT_FALSE(selection.canCaptureAgain());
     selection.captureAgain();
     EXPECT_TRUE(store.runsAsked.empty());
-    store.setAnyRunActive(false);
+    store.runController("b").endPreflight();
     EXPECT_TRUE(selection.canCaptureAgain());
     selection.captureAgain();
     // The set's run of exactly those cells, through its setup check.

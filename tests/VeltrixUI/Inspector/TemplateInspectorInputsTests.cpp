@@ -4,7 +4,7 @@
 #include "VeltrixUI/ProjectStore/TemplateDocument.h"
 #include "VeltrixUI/TemplateDesign/FrameHeaderShows.h"
 #include "VeltrixUI/TemplateDesign/TemplateEditorModel.h"
-#include "tests/VeltrixUI/ProjectWindow/WindowFixture.h"
+#include "tests/VeltrixUI/Inspector/SetFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -88,16 +88,19 @@ TEST(FrameHeaderShows, SaysWhatTheDeviceShows) {
     }
 }
 
-class TemplateInspectorEditorTest : public testing::WindowFixture {
+// An editor over the store's faces, as the window makes one.
+class TemplateInspectorEditorTest : public testing::StoreOnlyFixture {
 protected:
     TemplateInspectorEditorTest() {
-        writeTemplate("Store", "a");
+        Template content;
+        content.sourceSet = "a";
+        writeFile("templates/Store.json", content.encoded().toStdString());
         reopen();
     }
 };
 
 TEST_F(TemplateInspectorEditorTest, ReadsTheEditorModel) {
-    TemplateEditorModel& editor = model->templateModel(*store->templateNamed("Store"));
+    TemplateEditorModel editor(*store, *store, *store, *store, *store->templateNamed("Store"));
     editor.setSelectedFrame("home");
     // Not loaded yet: the placeholder, even with a frame selected.
     EXPECT_FALSE(Inputs::of(editor));

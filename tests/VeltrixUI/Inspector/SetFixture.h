@@ -4,11 +4,13 @@
 // is on a fake clock and its check is the real one. InspectorFixture.h puts a
 // window model over it.
 
+#include "VeltrixKit/Render/Templates/Template.h"
 #include "VeltrixUI/Support/UndoManager.h"
 #include "tests/VeltrixUI/ProjectStore/StoreFolder.h"
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace veltrix::ui::testing {
@@ -28,6 +30,11 @@ protected:
         body(p);
         store->setProject(p);
         time.advance(1);
+    }
+    void writeTemplate(const std::string& name, const std::optional<std::string>& set) {
+        Template content;
+        content.sourceSet = set;
+        writeFile("templates/" + name + ".json", content.encoded().toStdString());
     }
     // Where a window would route; there is none.
     void route(const std::string&) {}

@@ -92,9 +92,7 @@ TEST(FrameHeaderShows, SaysWhatTheDeviceShows) {
 class TemplateInspectorEditorTest : public testing::StoreOnlyFixture {
 protected:
     TemplateInspectorEditorTest() {
-        Template content;
-        content.sourceSet = "a";
-        writeFile("templates/Store.json", content.encoded().toStdString());
+        writeTemplate("Store", "a");
         reopen();
     }
 };

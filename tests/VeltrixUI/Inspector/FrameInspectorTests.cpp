@@ -49,7 +49,7 @@ protected:
     }
     // The editor of a template of the store, its document loaded.
     TemplateEditorModel& openEditor(const std::string& name) {
-        auto made = std::make_unique<TemplateEditorModel>(*store, *store, *store, *store, *store->templateNamed(name));
+        auto made = makeEditor(name);
         made->load();
         editors.push_back(std::move(made));
         return *editors.back();
@@ -61,8 +61,7 @@ protected:
         views.clear();
         editors.clear();
         reopen();
-        editors.push_back(
-            std::make_unique<TemplateEditorModel>(*store, *store, *store, *store, *store->templateNamed("listing")));
+        editors.push_back(makeEditor("listing"));
         editor = editors.back().get();
         editor->preview().renderer = [this](const PreviewController::Request&, const Cancellation&,
                                             const std::shared_ptr<PictureCache>&) {

@@ -1,6 +1,6 @@
 // The inspector column on screen, offscreen: the routers over a window
 // model, the many-captures inspector over the fakes of the store's faces and
-// the window's roles, and the template inspector.
+// the window's roles, and the template inspector over the store alone.
 
 #include "VeltrixUI/CaptureGrid/Views/CaptureGridView.h"
 #include "VeltrixUI/CaptureGrid/Views/SetScreen.h"
@@ -19,6 +19,7 @@
 #include "VeltrixUI/TemplateDesign/PreviewController.h"
 #include "tests/VeltrixUI/CaptureGrid/GridFixture.h"
 #include "tests/VeltrixUI/Inspector/ManyCapturesFixture.h"
+#include "tests/VeltrixUI/Inspector/SetFixture.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -242,7 +243,8 @@ TEST_F(ManyCapturesTest, CaptureAgainWaitsForAnyRunWhileShowInFinderStillWorks) 
     EXPECT_TRUE(store.runsAsked[0].checked);
 }
 
-class TemplateInspectorTest : public WindowFixture {
+// The template inspector over an editor made on the store's faces, as the window makes one.
+class TemplateInspectorTest : public StoreOnlyFixture {
 protected:
     TemplateInspectorTest() {
         writeTemplate("Store", "a");
@@ -254,7 +256,8 @@ protected:
                 settings->setObjectName("frameSettings");
                 return settings;
             });
-        editor = &model->templateModel(*store->templateNamed("Store"));
+        made = makeEditor("Store");
+        editor = made.get();
         view = std::make_unique<TemplateInspector>(*editor);
     }
     ~TemplateInspectorTest() override {
@@ -271,6 +274,7 @@ protected:
     }
 
     std::vector<TemplateInspectorInputs> handed;
+    std::unique_ptr<TemplateEditorModel> made;
     TemplateEditorModel* editor = nullptr;
     std::unique_ptr<TemplateInspector> view;
 };

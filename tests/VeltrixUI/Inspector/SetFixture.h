@@ -6,6 +6,7 @@
 
 #include "VeltrixKit/Render/Templates/Template.h"
 #include "VeltrixUI/Support/UndoManager.h"
+#include "VeltrixUI/TemplateDesign/TemplateEditorModel.h"
 #include "tests/VeltrixUI/ProjectStore/StoreFolder.h"
 
 #include <functional>
@@ -35,6 +36,10 @@ protected:
         Template content;
         content.sourceSet = set;
         writeFile("templates/" + name + ".json", content.encoded().toStdString());
+    }
+    // An editor of a template of the store, made over its faces as the window makes one.
+    std::unique_ptr<TemplateEditorModel> makeEditor(const std::string& name) {
+        return std::make_unique<TemplateEditorModel>(*store, *store, *store, *store, *store->templateNamed(name));
     }
     // Where a window would route; there is none.
     void route(const std::string&) {}

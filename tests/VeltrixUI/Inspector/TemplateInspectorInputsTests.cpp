@@ -98,7 +98,8 @@ protected:
 };
 
 TEST_F(TemplateInspectorEditorTest, ReadsTheEditorModel) {
-    TemplateEditorModel editor(*store, *store, *store, *store, *store->templateNamed("Store"));
+    const std::unique_ptr<TemplateEditorModel> made = makeEditor("Store");
+    TemplateEditorModel& editor = *made;
     editor.setSelectedFrame("home");
     // Not loaded yet: the placeholder, even with a frame selected.
     EXPECT_FALSE(Inputs::of(editor));

@@ -18,17 +18,17 @@
 
 namespace veltrix::ui {
 
-RunLogPaneModel::RunLogPaneModel(WindowState& state, RunRequests& runs, EditorModels& editors, WindowMessages& messages,
-                                 QObject* parent)
+RunLogPaneModel::RunLogPaneModel(WindowState& state, FilesStore& files, RunsStore& runStore, RunRequests& runs,
+                                 EditorModels& editors, WindowMessages& messages, QObject* parent)
     : QObject(parent), state_(state), runs_(runs), editors_(editors), messages_(messages) {
     later_.setSingleShot(true);
     later_.setInterval(0);
     connect(&later_, &QTimer::timeout, this, &RunLogPaneModel::refresh);
     // Which log shows follows the route and, for a flow, the project's frames.
     connect(&state_, &WindowState::routeChanged, this, &RunLogPaneModel::due);
-    connect(&filesOf(state_.store()).events(), &FilesEvents::workingChanged, this, &RunLogPaneModel::due);
+    connect(&files.events(), &FilesEvents::workingChanged, this, &RunLogPaneModel::due);
     // A test of the flow shows its own log.
-    connect(&runsOf(state_.store()).events(), &RunsEvents::isAnyRunActiveChanged, this, &RunLogPaneModel::due);
+    connect(&runStore.events(), &RunsEvents::isAnyRunActiveChanged, this, &RunLogPaneModel::due);
     // The first log shown is no change: nothing starts afresh.
     follow(runs_.logRun());
     run_ = runs_.logRun();

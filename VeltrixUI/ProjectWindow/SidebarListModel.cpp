@@ -21,9 +21,9 @@ SidebarListModel::SidebarListModel(QObject* parent) : QAbstractItemModel(parent)
     for (auto& section : sections_) section.rows.clear();
 }
 
-void SidebarListModel::follow(WindowState& state) {
+void SidebarListModel::follow(WindowState& state, ProjectStore& store) {
     state_ = &state;
-    ProjectStore& store = state.store();
+    store_ = &store;
     connect(&filesOf(store).events(), &FilesEvents::workingChanged, this, &SidebarListModel::refresh);
     connect(&templatesOf(store).events(), &TemplatesEvents::templateEntriesChanged, this, &SidebarListModel::refresh);
     connect(&exportsOf(store).events(), &ExportsEvents::exportFoldersChanged, this, &SidebarListModel::refresh);
@@ -33,7 +33,7 @@ void SidebarListModel::follow(WindowState& state) {
 
 void SidebarListModel::refresh() {
     if (!state_) return;
-    const ProjectStore& store = state_->store();
+    const ProjectStore& store = *store_;
     SidebarSource source{store.project() ? &*store.project() : nullptr, &store.templateEntries(),
                          &store.exportFolders(), state_->renaming(),
                          [this](const std::string& set) { return badge(set); }};
@@ -45,7 +45,7 @@ void SidebarListModel::refresh() {
 }
 
 SetBadge SidebarListModel::badge(const std::string& set) {
-    RunController& run = state_->store().runController(set);
+    RunController& run = store_->runController(set);
     // A row redraws only when its set starts or stops or its standing changes.
     if (watched_.insert(&run).second) {
         connect(&run, &RunController::isRunningChanged, this, &SidebarListModel::refresh);

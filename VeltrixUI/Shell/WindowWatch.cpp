@@ -10,8 +10,8 @@
 
 namespace veltrix::ui {
 
-WindowWatch::WindowWatch(WindowState& state, EditorModels& editors, RunRequests& runs, std::function<void()> refresh,
-                         QObject* parent)
+WindowWatch::WindowWatch(WindowState& state, FilesStore& files, TemplatesStore& templates, RunsStore& runStore,
+                         EditorModels& editors, RunRequests& runs, std::function<void()> refresh, QObject* parent)
     : QObject(parent), runs_(runs), refresh_(std::move(refresh)) {
     due_.setSingleShot(true);
     due_.setInterval(0);
@@ -19,11 +19,11 @@ WindowWatch::WindowWatch(WindowState& state, EditorModels& editors, RunRequests&
     const auto later = [this] { due_.start(); };
     for (auto signal : {&FilesEvents::workingChanged, &FilesEvents::savedChanged, &FilesEvents::diskChanged,
                         &FilesEvents::loadErrorChanged, &FilesEvents::sheetChanged, &FilesEvents::folderGoneChanged})
-        connect(&filesOf(state.store()).events(), signal, this, later);
+        connect(&files.events(), signal, this, later);
     for (auto signal : {&TemplatesEvents::templateEntriesChanged, &TemplatesEvents::templateDiskChanged})
-        connect(&templatesOf(state.store()).events(), signal, this, later);
+        connect(&templates.events(), signal, this, later);
     for (auto signal : {&RunsEvents::recorderChanged, &RunsEvents::isAnyRunActiveChanged})
-        connect(&runsOf(state.store()).events(), signal, this, later);
+        connect(&runStore.events(), signal, this, later);
     for (auto signal : {&WindowState::routeChanged, &WindowState::pathChanged, &WindowState::inspectorShownChanged,
                         &WindowState::runLogShownChanged})
         connect(&state, signal, this, later);

@@ -7,6 +7,8 @@
 #include "VeltrixUI/Inspector/Views/PickerEntries.h"
 #include "VeltrixUI/Inspector/Views/ProblemLines.h"
 #include "VeltrixUI/ProjectStore/FilesStore.h"
+#include "VeltrixUI/ProjectStore/RunsStore.h"
+#include "VeltrixUI/ProjectStore/TemplatesStore.h"
 #include "VeltrixUI/Shell/WindowState.h"
 #include "VeltrixUI/Shell/WindowWatch.h"
 #include "VeltrixUI/Support/Palette.h"
@@ -146,7 +148,7 @@ SetDetails::SetDetails(WindowState& state, EditorModels& editors, RunRequests& r
     buildFrames();
     addLocale_->setText(addLocaleDraft);
     new WindowWatch(
-        state, editors, runs, [this] { rebuild(); }, this);
+        state, files_, templatesOf(state.store()), runsOf(state.store()), editors, runs, [this] { rebuild(); }, this);
     rebuild();
 }
 

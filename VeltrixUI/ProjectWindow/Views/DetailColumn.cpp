@@ -90,10 +90,9 @@ void DetailColumn::showPage() {
         // has returned, and hears the window no more meanwhile, so it neither
         // writes into the window nor takes back the callbacks the new page gave it.
         roles_.state.disconnect(page_);
-        ProjectStore& store = roles_.state.store();
-        for (QObject* events : std::initializer_list<QObject*>{&filesOf(store).events(), &runsOf(store).events(),
-                                                               &templatesOf(store).events(), &posesOf(store).events(),
-                                                               &exportsOf(store).events()})
+        for (QObject* events : std::initializer_list<QObject*>{&roles_.files.events(), &roles_.runStore.events(),
+                                                               &roles_.templates.events(), &roles_.poses.events(),
+                                                               &roles_.exports.events()})
             events->disconnect(page_);
         // Keys in the page going stay in the column for the next page to take,
         // instead of passing to whatever follows it or to nothing.

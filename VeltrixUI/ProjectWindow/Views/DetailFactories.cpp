@@ -166,8 +166,8 @@ DetailFactories windowFactories() {
                                                           roles.templates, roles.exports));
     });
     factories.setRunLog([](const DetailRoles& roles) {
-        return static_cast<QWidget*>(
-            new RunLogPane(roles.state, roles.captures, roles.runs, roles.editors, roles.messages));
+        return static_cast<QWidget*>(new RunLogPane(roles.state, roles.files, roles.runStore, roles.captures,
+                                                    roles.runs, roles.editors, roles.messages));
     });
     factories.setSheet(
         SheetView::newSet, [](const DetailRoles& roles, const ProjectSheet& sheet, std::function<void()>) {
@@ -201,11 +201,11 @@ DetailFactories windowFactories() {
         });
     factories.setSheet(
         SheetView::releaseReview, [](const DetailRoles& roles, const ProjectSheet& sheet, std::function<void()> close) {
-            const auto bundle = roles.state.store().bundle();
+            const auto bundle = roles.files.bundle();
             if (!bundle) return static_cast<QWidget*>(nullptr);
-            ProjectStore& store = roles.state.store();
-            auto review = std::make_unique<ReleaseReviewModel>(
-                *bundle, std::get<ProjectSheet::CompareRelease>(sheet.sheet).set, [&store] { return store.bundle(); });
+            auto review =
+                std::make_unique<ReleaseReviewModel>(*bundle, std::get<ProjectSheet::CompareRelease>(sheet.sheet).set,
+                                                     [files = &roles.files] { return files->bundle(); });
             // The sheet's preview follows its own two pictures, leaving the window's Quick Look alone.
             return static_cast<QWidget*>(new ReleaseReviewSheet(
                 std::move(review), std::move(close),
@@ -213,7 +213,7 @@ DetailFactories windowFactories() {
         });
     factories.setSheet(SheetView::saveReleaseReference, [](const DetailRoles& roles, const ProjectSheet& sheet,
                                                            std::function<void()> close) {
-        auto bundle = roles.state.store().bundle();
+        auto bundle = roles.files.bundle();
         if (!bundle) return static_cast<QWidget*>(nullptr);
         const auto& request = std::get<ProjectSheet::SaveReleaseReference>(sheet.sheet);
         return static_cast<QWidget*>(new SaveReleaseReferenceSheet(
@@ -238,7 +238,7 @@ namespace {
 // The installed sample's template has its notice above it.
 QWidget* withSampleNotice(const DetailRoles& roles, const ContentRoute& route, QWidget* page) {
     if (route.kind != ContentRoute::Kind::templateFile || !roles.runs.showsSample() ||
-        !roles.state.store().templateNamed(route.name))
+        !roles.templates.templateNamed(route.name))
         return page;
     auto* framed = new QWidget;
     framed->setObjectName("sampleTemplatePage");

@@ -171,7 +171,7 @@ void ProjectWindow::build() {
     ProjectStore& store = *parts_->store;
     ProjectWindowModel& model = *parts_->model;
 
-    toolbar_ = new ProjectToolBar(model, model, model, model, model, model, this);
+    toolbar_ = new ProjectToolBar(model, store, model, model, model, model, model, this);
     toolbar_->setObjectName("projectToolbar");
     toolbar_->setMovable(false);
     toolbar_->setFloatable(false);
@@ -194,13 +194,13 @@ void ProjectWindow::build() {
     columns_ = new QSplitter(Qt::Horizontal);
     columns_->setObjectName("columns");
     columns_->setChildrenCollapsible(false);
-    sidebar_ = new SidebarView(model, model, model, model, model, model);
+    sidebar_ = new SidebarView(model, store, model, model, model, model, model);
     sidebar_->setObjectName("sidebar");
     sidebar_->setMinimumWidth(sidebarMinimum);
     sidebar_->setMaximumWidth(sidebarMaximum);
     detail_ =
         new DetailColumn(DetailRoles::of(model), model, "ProjectInspector " + QString::fromStdString(folder_.string()));
-    detail_->setBanner(UnsavedBannerStack::make(model, model, model, model, model, nullptr));
+    detail_->setBanner(UnsavedBannerStack::make(model, store, model, model, model, model, nullptr));
     columns_->addWidget(sidebar_);
     columns_->addWidget(detail_);
     columns_->setStretchFactor(0, 0);
@@ -230,7 +230,7 @@ void ProjectWindow::build() {
     connect(parts_->undo.get(), &UndoManager::changed, this, &ProjectWindow::menusChanged);
     // Template documents and runs come and go: the watch follows them for the title and menus.
     new WindowWatch(
-        model, model, model,
+        model, filesOf(store), templatesOf(store), runsOf(store), model, model,
         [this] {
             updateTitle();
             emit menusChanged();
@@ -242,7 +242,7 @@ void ProjectWindow::build() {
     connect(&model, &ProjectWindowModel::routeChanged, this, &ProjectWindow::updateTitle);
     connect(&model, &ProjectWindowModel::sidebarVisibilityChanged, this, [this] {
         sidebar_->setVisible(parts_->model->sidebarVisibility() == SidebarVisibility::all);
-        SceneRecord::storeSidebar(*setup_.defaults, *parts_->model);
+        SceneRecord::storeSidebar(*setup_.defaults, *parts_->model, filesOf(*parts_->store));
     });
     for (auto changed : {&ProjectWindowModel::interruptedSaveChanged, &ProjectWindowModel::changedFileChanged,
                          &ProjectWindowModel::outsideChangeChanged})
@@ -343,8 +343,8 @@ void ProjectWindow::showEvent(QShowEvent* event) {
 void ProjectWindow::firstAppearance() {
     ProjectStore& store = *parts_->store;
     ProjectWindowModel& model = *parts_->model;
-    SceneRecord::apply(restored_, model, model);
-    SceneRecord::applySidebar(*setup_.defaults, model);
+    SceneRecord::apply(restored_, model, filesOf(*parts_->store), model);
+    SceneRecord::applySidebar(*setup_.defaults, model, filesOf(*parts_->store));
     sidebar_->setVisible(model.sidebarVisibility() == SidebarVisibility::all);
     setExpanded(restored_.expanded());
 
@@ -382,7 +382,7 @@ void ProjectWindow::pickFirstRoute() {
     if (!model.route()) {
         const auto hook = DevelopmentHooks::initialSelection();
         const auto restored =
-            hook ? WindowRules::existing(*parts_->store, hook) : SceneRecord::restoredRoute(restored_, model);
+            hook ? WindowRules::existing(*parts_->store, hook) : SceneRecord::restoredRoute(restored_, *parts_->store);
         model.setRoute(model.firstRoute(restored));
         if (const auto cell = DevelopmentHooks::initialCell()) model.showCapture(*cell);
     }

@@ -2,6 +2,7 @@
 
 #include "VeltrixUI/ProjectStore/FilesStore.h"
 #include "VeltrixUI/ProjectStore/RunsStore.h"
+#include "VeltrixUI/ProjectStore/StoreRuns.h"
 #include "VeltrixUI/Recorder/RecorderModel.h"
 #include "VeltrixUI/Support/Observed.h"
 #include "VeltrixUI/Support/TypingInProgress.h"

@@ -3,11 +3,6 @@
 // working project, its folder, bundle and check, and the sheet the window
 // shows over it. The store implements it.
 
-#include "VeltrixKit/Project/Problem.h"
-#include "VeltrixKit/Project/ProjectBundle.h"
-#include "VeltrixKit/Records/PendingRenames.h"
-#include "VeltrixUI/Values/WindowRouting.h"
-
 #include <QObject>
 #include <QString>
 
@@ -17,10 +12,18 @@
 #include <string>
 #include <vector>
 
+namespace veltrix {
+struct PendingRenames;
+struct Problem;
+struct Project;
+struct ProjectBundle;
+}  // namespace veltrix
+
 namespace veltrix::ui {
 
 class ProjectStore;
 class UndoManager;
+struct ProjectSheet;
 
 // The signals of a files face, each after a real change.
 class FilesEvents : public QObject {

@@ -6,12 +6,14 @@
 // manifest watcher per capture set. Main thread only; work off it lands back
 // through the task layer and applies only while the store lives.
 
+#include "VeltrixKit/Project/Problem.h"
 #include "VeltrixKit/Project/ProjectBundle.h"
 #include "VeltrixKit/Records/ClockNote.h"
 #include "VeltrixKit/Records/EnvironmentFacts.h"
 #include "VeltrixKit/Records/InterruptedSave.h"
 #include "VeltrixKit/Records/PendingRenames.h"
 #include "VeltrixKit/Render/Poses/PoseLibrary.h"
+#include "VeltrixKit/Render/Templates/Template.h"
 #include "VeltrixKit/Simulator/SetupChecker.h"
 #include "VeltrixUI/ProjectStore/Deletion.h"
 #include "VeltrixUI/ProjectStore/DiskMarks.h"
@@ -22,6 +24,7 @@
 #include "VeltrixUI/ProjectStore/ProjectSave.h"
 #include "VeltrixUI/ProjectStore/RunsStore.h"
 #include "VeltrixUI/ProjectStore/StoreFiles.h"
+#include "VeltrixUI/ProjectStore/StoreRuns.h"
 #include "VeltrixUI/ProjectStore/TemplatesStore.h"
 #include "VeltrixUI/ProjectStore/UndoSnapshots.h"
 #include "VeltrixUI/ProjectStore/WorkingSnapshot.h"

@@ -1,16 +1,11 @@
 #pragma once
 // The runs of a store as the window's parts start and read them: a
 // controller per capture set, the tests of a cut flow, the recording, the
-// setup check and the simulators it names. The store implements it.
-
-#include "VeltrixKit/Project/CaptureMatrix.h"
-#include "VeltrixKit/Project/ProjectBundle.h"
-#include "VeltrixKit/Records/ClockNote.h"
-#include "VeltrixKit/Simulator/SetupChecker.h"
+// setup check and the simulators it names. The store implements it; the
+// values it names are StoreRuns.h's.
 
 #include <QObject>
 
-#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -18,7 +13,14 @@
 #include <vector>
 
 namespace veltrix {
+struct Cell;
+struct ClockNote;
 struct PreflightProblem;
+struct Project;
+struct ProjectBundle;
+struct SetupChecker;
+struct SetupReport;
+struct SimulatorDevice;
 }  // namespace veltrix
 
 namespace veltrix::ui {
@@ -29,6 +31,8 @@ class RecorderModel;
 class RunAttention;
 class RunController;
 class SimulatorClaims;
+struct FlowTest;
+enum class EngineWork;
 
 // The signals of a runs face, each after a real change.
 class RunsEvents : public QObject {
@@ -50,35 +54,6 @@ signals:
     void testEnded();
 };
 
-// A test of a cut flow (Test Up to Here): the flow, how many of its steps
-// from the first it plays, and the one cell it captures.
-struct FlowTest {
-    std::string flow;
-    std::size_t steps = 0;
-    std::size_t of = 0;
-    Cell cell;
-
-    // "Test of journal-entry up to step 2 of 3".
-    std::string title() const;
-};
-
-// What a setup checklist opens with: a run held back by its check, or a review.
-struct SetupRequest {
-    std::string set;
-    std::vector<Cell> cells;
-    // The report narrowed to the cells.
-    SetupReport report;
-    // A held-back run starts once a check finds its cells ready.
-    bool runsWhenReady = false;
-    // The bundle the held-back run was to use; none for a review.
-    std::optional<ProjectBundle> bundle;
-    // A review checks again as soon as it opens.
-    bool checksNow = false;
-};
-
-// Engine work of the window's besides runs, which the quit asks about and stops.
-enum class EngineWork { render, exporting };
-
 class RunsStore {
 public:
     virtual ~RunsStore() = default;
@@ -96,7 +71,7 @@ public:
     virtual void beginTest(FlowTest test, Project trying) = 0;
     // The run without its check; `bundle` none: the store's.
     virtual void startRun(const std::string& set, const std::vector<Cell>& cells,
-                          const std::optional<ProjectBundle>& bundle = std::nullopt) = 0;
+                          const std::optional<ProjectBundle>& bundle) = 0;
     virtual RunController& testRun() const = 0;
     virtual const std::optional<FlowTest>& lastTest() const = 0;
     // Why no run of the set starts here now; none when it may.

@@ -2,10 +2,7 @@
 // The template list of a store as the template editors and the export sheet
 // read it, with the name rules a new template follows. The store implements it.
 
-#include "VeltrixKit/Render/Templates/Template.h"
 #include "VeltrixUI/ProjectStore/Identity.h"
-#include "VeltrixUI/ProjectStore/StoreFiles.h"
-#include "VeltrixUI/Values/EditableKind.h"
 
 #include <QObject>
 
@@ -14,10 +11,16 @@
 #include <string>
 #include <vector>
 
+namespace veltrix {
+struct Template;
+}  // namespace veltrix
+
 namespace veltrix::ui {
 
 class ProjectStore;
 class UndoManager;
+struct TemplateFile;
+enum class EditableKind;
 
 // The signals of a templates face, each after a real change.
 class TemplatesEvents : public QObject {

@@ -3,6 +3,7 @@
 #include "VeltrixUI/ProjectStore/FilesStore.h"
 #include "VeltrixUI/ProjectStore/TemplatesStore.h"
 #include "VeltrixUI/Support/Observed.h"
+#include "VeltrixUI/Values/EditableKind.h"
 
 namespace veltrix::ui {
 

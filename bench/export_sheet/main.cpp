@@ -117,7 +117,7 @@ int main(int argc, char** argv) {
     std::vector<double> walls, refreshes, applies;
     QElapsedTimer wall;
     double refreshedAt = 0;
-    const auto refreshed = QObject::connect(&runsOf(store).events(), &RunsEvents::environmentRefreshed,
+    const auto refreshed = QObject::connect(&static_cast<RunsStore&>(store).events(), &RunsEvents::environmentRefreshed,
                                             [&] { refreshedAt = double(wall.nsecsElapsed()) / 1e6; });
     for (int run = 0; run < 10; ++run) {
         const int before = applied;

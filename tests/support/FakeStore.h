@@ -9,12 +9,16 @@
 #include "VeltrixKit/Project/ProjectBundle.h"
 #include "VeltrixKit/Records/ClockNote.h"
 #include "VeltrixKit/Records/PendingRenames.h"
+#include "VeltrixKit/Render/Templates/Template.h"
 #include "VeltrixKit/Simulator/SetupChecker.h"
 #include "VeltrixUI/ProjectStore/ExportsStore.h"
 #include "VeltrixUI/ProjectStore/FilesStore.h"
 #include "VeltrixUI/ProjectStore/PosesStore.h"
 #include "VeltrixUI/ProjectStore/RunsStore.h"
+#include "VeltrixUI/ProjectStore/StoreFiles.h"
+#include "VeltrixUI/ProjectStore/StoreRuns.h"
 #include "VeltrixUI/ProjectStore/TemplatesStore.h"
+#include "VeltrixUI/Values/EditableKind.h"
 #include "VeltrixUI/Values/WindowRouting.h"
 
 #include <filesystem>

@@ -197,59 +197,8 @@ FlowEditorView::FlowEditorView(FlowEditorModel& model, RunRequests& runs, QWidge
     : QWidget(parent), model_(model), runs_(runs) {
     setObjectName("flowEditor");
 
-    // The steps side.
-    auto* stepsSide = new QWidget;
-    auto* column = new QVBoxLayout(stepsSide);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    banners_ = new BannerStack;
-    banners_->setObjectName("flowBanners");
-    column->addWidget(banners_);
-    tip_ = deepLinkTipView([this] {
-        TeachingMoments::markShown(Tip::tapFromTree);
-        refreshBanner();
-    });
-    column->addWidget(tip_);
-    steps_ = new FlowStepList(model, this);
-    list_ = new FlowStepListView(model);
-    list_->setObjectName("flowSteps");
-    list_->setModel(steps_);
-    list_->setItemDelegate(new StepDelegate(model, *steps_, list_));
-    list_->setSelectionMode(QAbstractItemView::SingleSelection);
-    list_->setDragDropMode(QAbstractItemView::InternalMove);
-    list_->setDefaultDropAction(Qt::MoveAction);
-    list_->setContextMenuPolicy(Qt::CustomContextMenu);
-    list_->setUniformItemSizes(true);
-    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    connect(list_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        const QModelIndex index = list_->indexAt(at);
-        if (!index.isValid()) return;
-        QMenu* menu = rowMenu(steps_->idAt(index.row()));
-        menu->setAttribute(Qt::WA_DeleteOnClose);
-        menu->popup(list_->viewport()->mapToGlobal(at));
-    });
-    column->addWidget(list_, 1);
-    empty_ = new EmptyState("arrow.triangle.turn.up.right.diamond", "No Steps", list_->viewport());
-    empty_->setDescription("Add a step to say how this screen is reached.");
-    empty_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    for (const auto& [key, by, name] :
-         {std::tuple{Qt::Key_Up, -1, "Move Up"}, std::tuple{Qt::Key_Down, 1, "Move Down"}}) {
-        auto* move = new QAction(name, this);
-        move->setShortcut(QKeySequence(Qt::ALT | Qt::CTRL | key));
-        move->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        connect(move, &QAction::triggered, this, [this, by = by] {
-            if (const auto row = model_.selectedRow()) model_.move(*row, by);
-        });
-        stepsSide->addAction(move);
-    }
-
-    mirrorSlot_ = new QStackedWidget;
-    mirrorSlot_->setObjectName("mirrorSlot");
-    mirrorSlot_->setAutoFillBackground(true);
-    QPalette stage = mirrorSlot_->palette();
-    stage.setColor(QPalette::Window, color(PaletteColor::stage));
-    mirrorSlot_->setPalette(stage);
-    mirrorSlot_->addWidget(new QWidget);
+    QWidget* stepsSide = buildStepsSide();
+    buildMirrorSlot();
     split_ = new RecorderSplitView(stepsSide, mirrorSlot_, qt(model.files().folder().string()) + " recorder");
 
     auto* layout = new QVBoxLayout(this);
@@ -291,6 +240,67 @@ FlowEditorView::FlowEditorView(FlowEditorModel& model, RunRequests& runs, QWidge
         model.setWantsFocus(false);
         list_->setFocus();
     }
+}
+
+// The banners, the tip and the step list with its empty state, its row
+// menu and the shortcuts that move the selected step.
+QWidget* FlowEditorView::buildStepsSide() {
+    auto* stepsSide = new QWidget;
+    auto* column = new QVBoxLayout(stepsSide);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    banners_ = new BannerStack;
+    banners_->setObjectName("flowBanners");
+    column->addWidget(banners_);
+    tip_ = deepLinkTipView([this] {
+        TeachingMoments::markShown(Tip::tapFromTree);
+        refreshBanner();
+    });
+    column->addWidget(tip_);
+    steps_ = new FlowStepList(model_, this);
+    list_ = new FlowStepListView(model_);
+    list_->setObjectName("flowSteps");
+    list_->setModel(steps_);
+    list_->setItemDelegate(new StepDelegate(model_, *steps_, list_));
+    list_->setSelectionMode(QAbstractItemView::SingleSelection);
+    list_->setDragDropMode(QAbstractItemView::InternalMove);
+    list_->setDefaultDropAction(Qt::MoveAction);
+    list_->setContextMenuPolicy(Qt::CustomContextMenu);
+    list_->setUniformItemSizes(true);
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    connect(list_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        const QModelIndex index = list_->indexAt(at);
+        if (!index.isValid()) return;
+        QMenu* menu = rowMenu(steps_->idAt(index.row()));
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(list_->viewport()->mapToGlobal(at));
+    });
+    column->addWidget(list_, 1);
+    empty_ = new EmptyState("arrow.triangle.turn.up.right.diamond", "No Steps", list_->viewport());
+    empty_->setDescription("Add a step to say how this screen is reached.");
+    empty_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    for (const auto& [key, by, name] :
+         {std::tuple{Qt::Key_Up, -1, "Move Up"}, std::tuple{Qt::Key_Down, 1, "Move Down"}}) {
+        auto* move = new QAction(name, this);
+        move->setShortcut(QKeySequence(Qt::ALT | Qt::CTRL | key));
+        move->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        connect(move, &QAction::triggered, this, [this, by = by] {
+            if (const auto row = model_.selectedRow()) model_.move(*row, by);
+        });
+        stepsSide->addAction(move);
+    }
+    return stepsSide;
+}
+
+// Where the recorder's mirror goes, on the stage colour until one is there.
+void FlowEditorView::buildMirrorSlot() {
+    mirrorSlot_ = new QStackedWidget;
+    mirrorSlot_->setObjectName("mirrorSlot");
+    mirrorSlot_->setAutoFillBackground(true);
+    QPalette stage = mirrorSlot_->palette();
+    stage.setColor(QPalette::Window, color(PaletteColor::stage));
+    mirrorSlot_->setPalette(stage);
+    mirrorSlot_->addWidget(new QWidget);
 }
 
 void FlowEditorView::selectInList() {

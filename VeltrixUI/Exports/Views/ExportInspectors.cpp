@@ -124,16 +124,15 @@ void RefilledInspector::refill() {
     fill_(*form_);
 }
 
-ExportFolderInspector::ExportFolderInspector(WindowState& state, ExportBrowsing& browsing, std::string name,
-                                             QWidget* parent)
+ExportFolderInspector::ExportFolderInspector(WindowState& state, ExportBrowsing& browsing, ExportsStore& exports,
+                                             std::string name, QWidget* parent)
     : RefilledInspector(
           [&state, &browsing, name](InspectorForm& form) { fillExportFolder(form, state, browsing, name); }, parent) {
     setObjectName("exportFolderInspector");
     connect(&state, &WindowState::pathChanged, this, &ExportFolderInspector::refill);
     connect(&state, &WindowState::exportSelectionChanged, this, &ExportFolderInspector::refill);
     // What is on disk may have changed while another application was in front.
-    connect(&exportsOf(state.store()).events(), &ExportsEvents::exportFoldersChanged, this,
-            &ExportFolderInspector::refill);
+    connect(&exports.events(), &ExportsEvents::exportFoldersChanged, this, &ExportFolderInspector::refill);
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive) refill();
     });

@@ -70,8 +70,8 @@ void landInspectors(InspectorFactories& inspectors) {
     inspectors.setTemplateSource(
         [](TemplateEditorModel& editor) { return static_cast<QWidget*>(new TemplateSourceSettings(editor)); });
     inspectors.setExportFolder(
-        [](WindowState& state, ExportBrowsing& browsing, ExportsStore&, const std::string& name) {
-            return static_cast<QWidget*>(new ExportFolderInspector(state, browsing, name));
+        [](WindowState& state, ExportBrowsing& browsing, ExportsStore& exports, const std::string& name) {
+            return static_cast<QWidget*>(new ExportFolderInspector(state, browsing, exports, name));
         });
     inspectors.setDevice([](FilesStore& files, const std::string& name) {
         return static_cast<QWidget*>(new DeviceInspector(files, name));
@@ -90,8 +90,9 @@ DetailFactories windowFactories() {
     factories.setPage(
         ContentRoute::Kind::set,
         [](const DetailRoles& roles, const ContentRoute&) {
-            return static_cast<QWidget*>(new SetScreen(roles.state, roles.captures, roles.runs, roles.quickLook,
-                                                       roles.browsing, roles.commands));
+            return static_cast<QWidget*>(new SetScreen(roles.state, roles.files, roles.runStore, roles.templates,
+                                                       roles.captures, roles.runs, roles.quickLook, roles.browsing,
+                                                       roles.commands));
         },
         true);
     factories.setPage(ContentRoute::Kind::flow, [](const DetailRoles& roles, const ContentRoute& route) {
@@ -116,7 +117,7 @@ DetailFactories windowFactories() {
     factories.setPage(
         ContentRoute::Kind::devices,
         [](const DetailRoles& roles, const ContentRoute&) {
-            return static_cast<QWidget*>(new DevicesView(roles.state));
+            return static_cast<QWidget*>(new DevicesView(roles.state, roles.files, roles.runStore));
         },
         true);
     // One viewer follows the path from capture to capture.
@@ -193,11 +194,10 @@ DetailFactories windowFactories() {
         SheetView::exportSheet, [](const DetailRoles& roles, const ProjectSheet&, std::function<void()> close) {
             const auto context = roles.browsing.exportContext();
             if (!context) return static_cast<QWidget*>(nullptr);
-            ProjectStore& store = roles.state.store();
-            return static_cast<QWidget*>(
-                new ExportSheetView(std::make_unique<ExportSheetModel>(store, store, store, store, context->set,
-                                                                       context->templateName, &roles.saving),
-                                    std::move(close), &roles.captures, &roles.state));
+            return static_cast<QWidget*>(new ExportSheetView(
+                std::make_unique<ExportSheetModel>(roles.files, roles.templates, roles.runStore, roles.exports,
+                                                   context->set, context->templateName, &roles.saving),
+                std::move(close), &roles.captures, &roles.state));
         });
     factories.setSheet(
         SheetView::releaseReview, [](const DetailRoles& roles, const ProjectSheet& sheet, std::function<void()> close) {

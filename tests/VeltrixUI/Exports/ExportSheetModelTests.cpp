@@ -404,7 +404,7 @@ TEST_F(ExportSheetModelTest, AnEqualPreflightReportAppliedAgainStartsNoCheck) {
     EXPECT_LE(startedBefore, 2);
     // An equal report applied again, then a whole refresh: nothing starts.
     run.apply(run.preflight());
-    QSignalSpy refreshed(&runsOf(*store).events(), &RunsEvents::environmentRefreshed);
+    QSignalSpy refreshed(&static_cast<RunsStore&>(*store).events(), &RunsEvents::environmentRefreshed);
     store->refreshEnvironment();
     ASSERT_TRUE(refreshed.wait(10000));
     EXPECT_EQ(started.count(), startedBefore);

@@ -21,8 +21,8 @@ ProjectInspector::ProjectInspector(WindowState& state, CaptureShowing& captures,
       runStore_(runStore),
       templates_(templates),
       exports_(exports),
-      makeSet_([&state, &captures, &runs, &quickLook, &editors, &files, &runStore](const std::string& set) {
-          return new SetInspector(state, captures, runs, quickLook, editors, files, runStore, set);
+      makeSet_([&state, &captures, &runs, &quickLook, &editors, &files, &runStore, &templates](const std::string& set) {
+          return new SetInspector(state, captures, runs, quickLook, editors, files, runStore, templates, set);
       }) {
     setObjectName("projectInspector");
     setBackgroundRole(QPalette::Base);

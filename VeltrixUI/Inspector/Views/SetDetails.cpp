@@ -7,8 +7,6 @@
 #include "VeltrixUI/Inspector/Views/PickerEntries.h"
 #include "VeltrixUI/Inspector/Views/ProblemLines.h"
 #include "VeltrixUI/ProjectStore/FilesStore.h"
-#include "VeltrixUI/ProjectStore/RunsStore.h"
-#include "VeltrixUI/ProjectStore/TemplatesStore.h"
 #include "VeltrixUI/Shell/WindowState.h"
 #include "VeltrixUI/Shell/WindowWatch.h"
 #include "VeltrixUI/Support/Palette.h"
@@ -136,7 +134,8 @@ void place(QVBoxLayout* layout, std::vector<std::pair<std::string, Row*>>& rows,
 }  // namespace setdetailsview
 
 SetDetails::SetDetails(WindowState& state, EditorModels& editors, RunRequests& runs, FilesStore& files,
-                       RunsStore& runStore, QString setName, QString addLocaleDraft, QWidget* parent)
+                       RunsStore& runStore, TemplatesStore& templates, QString setName, QString addLocaleDraft,
+                       QWidget* parent)
     : InspectorForm(parent), editors_(editors), files_(files), details_(files, runStore, setName.toStdString()) {
     setObjectName("setDetails");
     setFont(TextStyles::callout());
@@ -148,7 +147,7 @@ SetDetails::SetDetails(WindowState& state, EditorModels& editors, RunRequests& r
     buildFrames();
     addLocale_->setText(addLocaleDraft);
     new WindowWatch(
-        state, files_, templatesOf(state.store()), runsOf(state.store()), editors, runs, [this] { rebuild(); }, this);
+        state, files_, templates, runStore, editors, runs, [this] { rebuild(); }, this);
     rebuild();
 }
 

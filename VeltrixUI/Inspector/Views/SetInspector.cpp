@@ -9,8 +9,8 @@
 namespace veltrix::ui {
 
 SetInspector::SetInspector(WindowState& state, CaptureShowing& captures, RunRequests& runs, QuickLookControl& quickLook,
-                           EditorModels& editors, FilesStore& files, RunsStore& runStore, std::string setName,
-                           QWidget* parent)
+                           EditorModels& editors, FilesStore& files, RunsStore& runStore, TemplatesStore& templates,
+                           std::string setName, QWidget* parent)
     : InspectorSlot(parent),
       state_(state),
       captures_(captures),
@@ -19,6 +19,7 @@ SetInspector::SetInspector(WindowState& state, CaptureShowing& captures, RunRequ
       editors_(editors),
       files_(files),
       runStore_(runStore),
+      templates_(templates),
       setName_(std::move(setName)) {
     setObjectName("setInspector");
     connect(&state_, &WindowState::selectionChanged, this, &SetInspector::follow);
@@ -63,7 +64,8 @@ QWidget* SetInspector::make(const SetInspectorRoute& route) {
         return new ManyCaptures(state_, captures_, runs_, files_, runStore_, setName_, route.cells);
     case SetInspectorRoute::Kind::details: break;
     }
-    return new SetDetails(state_, editors_, runs_, files_, runStore_, QString::fromStdString(setName_), QString());
+    return new SetDetails(state_, editors_, runs_, files_, runStore_, templates_, QString::fromStdString(setName_),
+                          QString());
 }
 
 }  // namespace veltrix::ui

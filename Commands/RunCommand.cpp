@@ -55,30 +55,57 @@ void RunCommand::preflight(const ProjectBundle& bundle, const std::vector<Cell>&
     if (report.runnableDevices(keys).empty()) throw CLIError("Nothing can run until that's fixed.");
 }
 
-void RunCommand::run(CommandIO& io) {
-    // Ctrl-C and SIGTERM cancel the run, so it still shuts down, removes its
-    // work folder and frees the set; after its summary they end the process.
-    std::optional<SignalCancellation> interrupts(std::in_place);
-    const ProjectBundle bundle = [&] {
-        ProjectBundle loaded = ProjectBundle::load(projectOption.project);
-        // A save killed part-way is put right before the run reads its captures;
-        // undoing it may bring back the project file it replaced.
-        const std::optional<InterruptedSave::Repair> repair = RunPreparation::repairInterruptedSave(loaded.root);
-        if (!repair) return loaded;
-        if (const std::optional<std::string> said = repair->sentence()) io.log(*said);
-        return ProjectBundle::load(projectOption.project);
-    }();
-    const std::string setName = veltrix::setName(set, bundle.project);
+namespace {
 
+ProjectBundle repairedProject(const std::string& project, CommandIO& io) {
+    ProjectBundle loaded = ProjectBundle::load(project);
+    // A save killed part-way is put right before the run reads its captures;
+    // undoing it may bring back the project file it replaced.
+    const std::optional<InterruptedSave::Repair> repair = RunPreparation::repairInterruptedSave(loaded.root);
+    if (!repair) return loaded;
+    if (const std::optional<std::string> said = repair->sentence()) io.log(*said);
+    return ProjectBundle::load(project);
+}
+
+MatrixFilter matrixFilter(const RunCommand& command) {
     MatrixFilter filter;
-    for (const std::string& text : appearances) {
+    for (const std::string& text : command.appearances) {
         const auto appearance = appearanceFromRawValue(text);
         if (!appearance) throw ValidationError("--appearance must be light or dark");
         filter.appearances.insert(*appearance);
     }
-    filter.frames.insert(frames.begin(), frames.end());
-    filter.locales.insert(locales.begin(), locales.end());
-    filter.devices.insert(devices.begin(), devices.end());
+    filter.frames.insert(command.frames.begin(), command.frames.end());
+    filter.locales.insert(command.locales.begin(), command.locales.end());
+    filter.devices.insert(command.devices.begin(), command.devices.end());
+    return filter;
+}
+
+// "3 captured, 0 unsettled, 1 failed, 1 signed out. Manifest: …"
+std::string outcomeLine(const RunSummary& summary) {
+    std::string line = std::to_string(summary.captured()) + " captured, " + std::to_string(summary.unsettled()) +
+                       " unsettled, " + std::to_string(summary.failed()) + " failed";
+    if (summary.signedOut() > 0) line += ", " + std::to_string(summary.signedOut()) + " signed out";
+    if (summary.kept > 0) line += ", " + std::to_string(summary.kept) + " left as they were";
+    return line + ". Manifest: " + summary.manifest.string();
+}
+
+// Whether the set's profile sets the app's clock, which a clock guard can refuse.
+bool setsAppClock(const Project& project, const std::string& setName) {
+    const auto& profiles = project.profiles;
+    const auto& profileName = project.sets.at(setName).profile;
+    const auto profile = profileName ? profiles.find(*profileName) : profiles.end();
+    return profile != profiles.end() && profile->second.appClock;
+}
+
+}  // namespace
+
+void RunCommand::run(CommandIO& io) {
+    // Ctrl-C and SIGTERM cancel the run, so it still shuts down, removes its
+    // work folder and frees the set; after its summary they end the process.
+    std::optional<SignalCancellation> interrupts(std::in_place);
+    const ProjectBundle bundle = repairedProject(projectOption.project, io);
+    const std::string setName = veltrix::setName(set, bundle.project);
+    const MatrixFilter filter = matrixFilter(*this);
 
     const std::vector<Cell> cells = bundle.project.cells(setName, filter);
     const std::filesystem::path outputRoot = bundle.outputRoot();
@@ -110,15 +137,7 @@ void RunCommand::run(CommandIO& io) {
         CommandGate::report(ProductEvent::ownAppCaptureCompleted, bundle, CommandEnvironment::current());
 
     io.log("");
-    if (cells.empty()) {
-        io.log("No captures match these filters.");
-    } else {
-        std::string line = std::to_string(summary.captured()) + " captured, " + std::to_string(summary.unsettled()) +
-                           " unsettled, " + std::to_string(summary.failed()) + " failed";
-        if (summary.signedOut() > 0) line += ", " + std::to_string(summary.signedOut()) + " signed out";
-        if (summary.kept > 0) line += ", " + std::to_string(summary.kept) + " left as they were";
-        io.log(line + ". Manifest: " + summary.manifest.string());
-    }
+    io.log(cells.empty() ? "No captures match these filters." : outcomeLine(summary));
     for (const std::string& hint : summary.terminalHints()) io.log(hint);
     if (interrupts->signalled()) {
         throw interrupts->stopped(
@@ -131,15 +150,9 @@ void RunCommand::run(CommandIO& io) {
     // The preflight of this run's own captures; it never changes the status.
     printClosingPreflight(bundle, setName, summary.records, io, &summary.setRecords);
 
-    if (!retryClock && ClockNote::load(ClockNote::file(outputRoot))) {
-        const auto& sets = bundle.project.sets;
-        const auto& profiles = bundle.project.profiles;
-        const auto& profileName = sets.at(setName).profile;
-        const auto profile = profileName ? profiles.find(*profileName) : profiles.end();
-        if (profile != profiles.end() && profile->second.appClock)
-            io.log("App clock off. Relax the app's clock guard (" + std::string(ClockNote::recipe) +
-                   "), then run with --retry-clock.");
-    }
+    if (!retryClock && ClockNote::load(ClockNote::file(outputRoot)) && setsAppClock(bundle.project, setName))
+        io.log("App clock off. Relax the app's clock guard (" + std::string(ClockNote::recipe) +
+               "), then run with --retry-clock.");
 
     if (!summary.succeeded()) throw CheckFailed();
 }

@@ -44,7 +44,7 @@ std::string labelled(std::string label, const std::string& id) {
 std::string labelOf(const CellRecord& record, bool hasProblems, bool hasReasons) {
     switch (captureStatus(record.status, hasProblems, hasReasons)) {
     case CaptureStatus::failed: return "failed";
-    case CaptureStatus::skipped: return "signed out";
+    case CaptureStatus::signedOut: return "signed out";
     case CaptureStatus::unsettled: return "never settled";
     case CaptureStatus::needsReview: return "needs review";
     case CaptureStatus::outOfDate: return "out of date";

@@ -1,5 +1,7 @@
 #include "VeltrixKit/Core/SafePaths.h"
 
+#include "VeltrixKit/Core/Cancellation.h"
+
 #include <fcntl.h>
 #include <linux/openat2.h>
 #include <sys/file.h>
@@ -216,36 +218,58 @@ void unlockAndClose(int descriptor) {
     ::close(descriptor);
 }
 
-FolderLock::FolderLock(const fs::path& folder) {
-    const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (descriptor < 0) {
-        error_ = errno;
-        return;
+FolderLock::FolderLock(int descriptor)
+    : descriptor_(descriptor), error_(descriptor < 0 ? errno : 0), opened_(descriptor >= 0) {}
+
+FolderLock::FolderLock(const fs::path& folder, Mode mode, Link link)
+    : FolderLock(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (link == Link::refuse ? O_NOFOLLOW : 0))) {
+    if (opened_) tryOnce(mode);
+}
+
+FolderLock FolderLock::tried(int descriptor, Mode mode) {
+    FolderLock lock(descriptor);
+    if (lock.opened_) lock.tryOnce(mode);
+    return lock;
+}
+
+FolderLock FolderLock::waited(int descriptor, Mode mode, const Cancellation& cancellation,
+                              const std::function<void()>& waiting) {
+    FolderLock lock(descriptor);
+    while (lock.opened_ && !lock.tryOnce(mode) && lock.busy()) {
+        if (waiting) waiting();
+        cancellation.sleep(std::chrono::milliseconds(50));
     }
-    opened_ = true;
-    if (flockRetrying(descriptor, LOCK_EX | LOCK_NB) != 0) {
-        error_ = errno;
-        ::close(descriptor);
-        return;
-    }
-    descriptor_ = descriptor;
+    return lock;
+}
+
+bool FolderLock::tryOnce(Mode mode) {
+    held_ = flockRetrying(descriptor_, (mode == Mode::exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0;
+    error_ = held_ ? 0 : errno;
+    return held_;
 }
 
 FolderLock::~FolderLock() { release(); }
 
 FolderLock::FolderLock(FolderLock&& other) noexcept
-    : descriptor_(std::exchange(other.descriptor_, -1)), error_(other.error_), opened_(other.opened_) {}
+    : descriptor_(std::exchange(other.descriptor_, -1)),
+      held_(std::exchange(other.held_, false)),
+      error_(other.error_),
+      opened_(other.opened_) {}
 
 FolderLock& FolderLock::operator=(FolderLock&& other) noexcept {
     if (this != &other) {
         release();
         descriptor_ = std::exchange(other.descriptor_, -1);
+        held_ = std::exchange(other.held_, false);
         error_ = other.error_;
         opened_ = other.opened_;
     }
     return *this;
 }
 
-void FolderLock::release() { unlockAndClose(std::exchange(descriptor_, -1)); }
+void FolderLock::release() {
+    if (std::exchange(held_, false)) flockRetrying(descriptor_, LOCK_UN);
+    if (descriptor_ >= 0) ::close(std::exchange(descriptor_, -1));
+}
 
 }  // namespace veltrix

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -103,28 +104,52 @@ int flockRetrying(int descriptor, int operation);
 // Unlocks (retrying on interruption) and closes; ignores errors.
 void unlockAndClose(int descriptor);
 
-// An exclusive flock on the folder itself, tried once without waiting and
-// released when this goes. Every writer of a folder (another process too)
-// takes this same lock. The folder is the caller's: a link to it is followed.
+class Cancellation;
+
+// An flock, let go (unlocked, its descriptor closed) when this goes or is
+// moved from. A folder's is taken on the folder itself, so every holder
+// (another process too) takes the same lock; a lock file that stands for
+// something else (a simulator, a save's journal) is taken the same way.
 class FolderLock {
 public:
-    explicit FolderLock(const std::filesystem::path& folder);
+    enum class Mode { exclusive, shared };
+    // Whether a symbolic link in the folder's place is followed or refused.
+    enum class Link { follow, refuse };
+
+    // On the folder, tried once without waiting. By default exclusive, and
+    // the folder is the caller's: a link to it is followed.
+    explicit FolderLock(const std::filesystem::path& folder, Mode mode = Mode::exclusive, Link link = Link::follow);
     FolderLock() = default;
+    // On an open descriptor that this owns from now on (a negative one, with
+    // errno set, is a file that could not be opened), tried once. Refused, it
+    // stays open until this goes, so what the holder wrote can still be read.
+    static FolderLock tried(int descriptor, Mode mode);
+    // The same, but while another holds it: tells `waiting`, sleeps 50 ms and
+    // tries again; throws Cancelled when cancelled. Any other refusal ends the
+    // wait unheld.
+    static FolderLock waited(int descriptor, Mode mode, const Cancellation& cancellation,
+                             const std::function<void()>& waiting = {});
     ~FolderLock();
     FolderLock(FolderLock&& other) noexcept;
     FolderLock& operator=(FolderLock&& other) noexcept;
 
-    bool held() const { return descriptor_ >= 0; }
+    bool held() const { return held_; }
     // Another holds it.
     bool busy() const { return error_ == EWOULDBLOCK; }
     // Whether the folder could be opened at all.
     bool opened() const { return opened_; }
     // The errno when not held; 0 when held.
     int error() const { return error_; }
+    // The open file, held or refused; -1 once let go.
+    int descriptor() const { return descriptor_; }
     void release();
 
 private:
+    explicit FolderLock(int descriptor);
+    bool tryOnce(Mode mode);
+
     int descriptor_ = -1;
+    bool held_ = false;
     int error_ = 0;
     bool opened_ = false;
 };

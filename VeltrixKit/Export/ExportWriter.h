@@ -79,6 +79,14 @@ private:
                                     const std::filesystem::path& destination, const std::filesystem::path& staging,
                                     const std::filesystem::path& markerFile, bool& keepsStaging,
                                     std::vector<std::string>& keptInPlace) const;
+    // The files the folder's last export wrote, as its marker lists them; a
+    // folder holding anything without a marker is the user's, and refused.
+    static std::vector<std::string> previousExport(const std::filesystem::path& destination,
+                                                   const std::filesystem::path& markerFile);
+    // Refuses, before anything is staged, a path the export writes or removes
+    // that passes through a link, and a picture's place held by something not a file.
+    static void refuseUnplaceable(const std::filesystem::path& destination, const std::vector<std::string>& written,
+                                  const std::vector<std::string>& previous);
     // Completes or undoes what earlier exports left in the destination.
     void recoverInterruptedSwaps(const std::filesystem::path& destination,
                                  const std::filesystem::path& markerFile) const;

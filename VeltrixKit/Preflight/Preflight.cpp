@@ -363,133 +363,158 @@ std::vector<PreflightProblem> Preflight::statusBarProblems(const std::vector<Cel
     return statusBarProblems(pointers(records), pointers(stripped), cancellation, nullptr);
 }
 
-std::vector<PreflightProblem> Preflight::statusBarProblems(const std::vector<const CellRecord*>& records,
-                                                           const std::vector<const CellRecord*>& stripped,
-                                                           const Cancellation& cancellation,
-                                                           PreflightCache* cache) const {
-    std::vector<PreflightProblem> out;
-    std::set<std::string> reported;
+namespace {
 
-    // Overrides: the majority of the captures taken without a profile or with
-    // a recorded override sets what the rest should have had.
+// Overrides: the majority of the captures taken without a profile or with a
+// recorded override sets what the rest should have had. Each capture told
+// here goes into `reported`, so its strip is not told again.
+std::vector<PreflightProblem> overrideProblems(const std::vector<const CellRecord*>& records,
+                                               std::set<std::string>& reported) {
+    std::vector<PreflightProblem> out;
     std::vector<std::pair<const CellRecord*, std::optional<StatusBar>>> considered;
     for (const CellRecord* record : records)
         if (!record->profile || record->statusBar) considered.emplace_back(record, normalized(record->statusBar));
     std::map<std::string, int> counts;
-    for (const auto& [record, statusBar] : considered) ++counts[key(statusBar)];
-    if (counts.size() >= 2) {
-        // Most holders first; the map's order makes the smallest key win a tie.
-        auto majority = counts.begin();
-        for (auto it = counts.begin(); it != counts.end(); ++it)
-            if (it->second > majority->second) majority = it;
-        const std::string majorityKey = majority->first;
-        std::optional<StatusBar> majorityBar;
-        for (const auto& [record, statusBar] : considered)
-            if (key(statusBar) == majorityKey) {
-                majorityBar = statusBar;
-                break;
-            }
-        for (const auto& [record, statusBar] : considered) {
-            if (key(statusBar) == majorityKey) continue;
-            reported.insert(record->id);
-            if (!statusBar)
-                out.push_back(
-                    problemOf(*record, PreflightCheck::statusBar, "no override", std::nullopt,
-                              "Captured without a status bar override, so it shows the real time and signal."));
-            else if (!majorityBar)
-                out.push_back(problemOf(*record, PreflightCheck::statusBar, "an override where the rest have none",
-                                        std::nullopt,
-                                        "Captured with a status bar override, where the rest of the set has none."));
-            else {
-                const std::string difference = StatusBarCheck::difference(*statusBar, *majorityBar);
-                out.push_back(
-                    problemOf(*record, PreflightCheck::statusBar, difference, std::nullopt,
-                              "Its status bar was set differently from the rest of the set: " + difference + "."));
-            }
+    for (const auto& [record, statusBar] : considered) ++counts[Preflight::key(statusBar)];
+    if (counts.size() < 2) return out;
+    // Most holders first; the map's order makes the smallest key win a tie.
+    auto majority = counts.begin();
+    for (auto it = counts.begin(); it != counts.end(); ++it)
+        if (it->second > majority->second) majority = it;
+    const std::string majorityKey = majority->first;
+    std::optional<StatusBar> majorityBar;
+    for (const auto& [record, statusBar] : considered)
+        if (Preflight::key(statusBar) == majorityKey) {
+            majorityBar = statusBar;
+            break;
+        }
+    for (const auto& [record, statusBar] : considered) {
+        if (Preflight::key(statusBar) == majorityKey) continue;
+        reported.insert(record->id);
+        if (!statusBar)
+            out.push_back(problemOf(*record, PreflightCheck::statusBar, "no override", std::nullopt,
+                                    "Captured without a status bar override, so it shows the real time and signal."));
+        else if (!majorityBar)
+            out.push_back(problemOf(*record, PreflightCheck::statusBar, "an override where the rest have none",
+                                    std::nullopt,
+                                    "Captured with a status bar override, where the rest of the set has none."));
+        else {
+            const std::string difference = StatusBarCheck::difference(*statusBar, *majorityBar);
+            out.push_back(
+                problemOf(*record, PreflightCheck::statusBar, difference, std::nullopt,
+                          "Its status bar was set differently from the rest of the set: " + difference + "."));
         }
     }
+    return out;
+}
 
-    // Strips: each device and appearance compared within itself.
+// One capture's status-bar strip: its mask with its file's identity (shared
+// with the cache's), what the cache is to keep of it, and why it can't be read.
+struct StripRead {
+    std::optional<std::pair<std::shared_ptr<const StatusBarCheck::Mask>, std::string>> mask;
+    std::optional<PreflightCache::Identity> identity;
+    std::optional<PreflightCache::Strip> strip;
+    // Why a screenshot can't be read: a problem of its own, never a capture quietly left out.
+    std::optional<std::string> unreadable;
+};
+
+StripRead readStrip(const CellRecord& member, const std::filesystem::path& outputRoot, const PreflightCache* cache) {
+    StripRead read;
+    const CellRecord::Output* shot = member.screenshot();
+    if (!shot) return read;
+    // Only the strip is decoded below: a file cut short after it, or
+    // with a checksum wrong further down, is found by its record.
+    const CaptureFile::Verdict file = CaptureFile::check(member, *shot, outputRoot);
+    if (file.standing == CaptureFile::Standing::damaged) {
+        read.unreadable = file.why;
+        return read;
+    }
+    const auto path = pathBelow(outputRoot, shot->path);
+    if (!path) return read;
+    if (cache) read.identity = PreflightCache::Identity::of(*path);
+    if (read.identity) read.strip = cache->strip(shot->path, *read.identity);
+    if (read.strip) {
+        if (read.strip->undecodable) read.unreadable = "it doesn't decode as a picture";
+        if (const auto id = StatusBarCheck::identity(*path); id && read.strip->mask)
+            read.mask = std::pair{read.strip->mask, *id};
+        return read;
+    }
+    bool undecodable = false;
+    auto made = StatusBarCheck::mask(*path, &undecodable);
+    if (made) read.mask = std::pair{std::make_shared<const StatusBarCheck::Mask>(std::move(made->first)), made->second};
+    if (undecodable) read.unreadable = "it doesn't decode as a picture";
+    // A file gone between its identity and its read says nothing to keep.
+    if (read.identity && (made || undecodable))
+        read.strip = PreflightCache::Strip{made ? read.mask->first : nullptr, undecodable};
+    else if (read.identity && StatusBarCheck::identity(*path))
+        read.strip = PreflightCache::Strip{nullptr, false};
+    return read;
+}
+
+// Strips: one device and appearance's captures compared within themselves;
+// a capture already told for its override is not told again. Ids are looked
+// up among every stripped record, as a duplicated id reads its first one.
+std::vector<PreflightProblem> stripProblems(const std::string& groupKey, const std::vector<const CellRecord*>& members,
+                                            const std::vector<const CellRecord*>& stripped,
+                                            const std::vector<StripRead>& reads,
+                                            const std::filesystem::path& outputRoot,
+                                            const std::set<std::string>& reported) {
+    std::vector<PreflightProblem> out;
+    for (std::size_t i = 0; i < members.size(); ++i)
+        if (reads[i].unreadable)
+            out.push_back(problemOf(*members[i], PreflightCheck::statusBar, "unreadable screenshot", std::nullopt,
+                                    "Its screenshot can't be read: " + *reads[i].unreadable + "."));
+    std::string cacheKey = outputRoot.string() + "|" + groupKey;
+    StatusBarCheck::MaskViews masks;
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        if (!reads[i].mask) continue;
+        masks.emplace_back(members[i]->id, reads[i].mask->first.get());
+        cacheKey += "|" + members[i]->id + "@" + reads[i].mask->second;
+    }
+    const auto recordOf = [&](const std::string& id) -> const CellRecord* {
+        for (const CellRecord* record : stripped)
+            if (record->id == id) return record;
+        return nullptr;
+    };
+    for (const auto& [outlier, reference] : StatusBarCheck::outliers(masks, cacheKey)) {
+        if (reported.contains(outlier)) continue;
+        const CellRecord* record = recordOf(outlier);
+        const CellRecord* referenceRecord = recordOf(reference);
+        const auto mask = std::find_if(masks.begin(), masks.end(), [&](const auto& m) { return m.first == outlier; });
+        if (!record || !referenceRecord || mask == masks.end()) continue;
+        out.push_back(problemOf(*record, PreflightCheck::statusBar, "status bar strip " + hex(mask->second->hash()),
+                                std::nullopt,
+                                "Its status bar doesn't look like the others on " + record->device + ", such as " +
+                                    referenceRecord->frame + " \u00b7 " + referenceRecord->locale + " \u00b7 " +
+                                    std::string(appearanceWord(referenceRecord->appearance)) + "."));
+    }
+    return out;
+}
+
+}  // namespace
+
+std::vector<PreflightProblem> Preflight::statusBarProblems(const std::vector<const CellRecord*>& records,
+                                                           const std::vector<const CellRecord*>& stripped,
+                                                           const Cancellation& cancellation,
+                                                           PreflightCache* cache) const {
+    std::set<std::string> reported;
+    std::vector<PreflightProblem> out = overrideProblems(records, reported);
+
     const std::filesystem::path outputRoot = bundle.outputRoot();
     std::map<std::string, std::vector<const CellRecord*>> groups;
     for (const CellRecord* record : stripped)
         groups[record->device + "|" + std::string(appearanceWord(record->appearance))].push_back(record);
     for (const auto& [groupKey, members] : groups) {
-        // Each capture's mask with its file's identity, shared with the cache's.
-        std::vector<std::optional<std::pair<std::shared_ptr<const StatusBarCheck::Mask>, std::string>>> read(
-            members.size());
-        std::vector<std::optional<PreflightCache::Identity>> identities(members.size());
-        std::vector<std::optional<PreflightCache::Strip>> strips(members.size());
-        // Why a screenshot can't be read: a problem of its own, never a capture quietly left out.
-        std::vector<std::optional<std::string>> unreadable(members.size());
+        std::vector<StripRead> reads(members.size());
         forEachIndex(
-            members.size(), cancellation,
-            [&](std::size_t i) {
-                const CellRecord::Output* shot = members[i]->screenshot();
-                if (!shot) return;
-                // Only the strip is decoded below: a file cut short after it, or
-                // with a checksum wrong further down, is found by its record.
-                const CaptureFile::Verdict file = CaptureFile::check(*members[i], *shot, outputRoot);
-                if (file.standing == CaptureFile::Standing::damaged) {
-                    unreadable[i] = file.why;
-                    return;
-                }
-                const auto path = pathBelow(outputRoot, shot->path);
-                if (!path) return;
-                if (cache) identities[i] = PreflightCache::Identity::of(*path);
-                if (identities[i]) strips[i] = cache->strip(shot->path, *identities[i]);
-                if (strips[i]) {
-                    if (strips[i]->undecodable) unreadable[i] = "it doesn't decode as a picture";
-                    if (const auto id = StatusBarCheck::identity(*path); id && strips[i]->mask)
-                        read[i] = std::pair{strips[i]->mask, *id};
-                    return;
-                }
-                bool undecodable = false;
-                auto made = StatusBarCheck::mask(*path, &undecodable);
-                if (made)
-                    read[i] =
-                        std::pair{std::make_shared<const StatusBarCheck::Mask>(std::move(made->first)), made->second};
-                if (undecodable) unreadable[i] = "it doesn't decode as a picture";
-                // A file gone between its identity and its read says nothing to keep.
-                if (identities[i] && (made || undecodable))
-                    strips[i] = PreflightCache::Strip{made ? read[i]->first : nullptr, undecodable};
-                else if (identities[i] && StatusBarCheck::identity(*path))
-                    strips[i] = PreflightCache::Strip{nullptr, false};
-            },
+            members.size(), cancellation, [&](std::size_t i) { reads[i] = readStrip(*members[i], outputRoot, cache); },
             parallelFrom);
         if (cache)
             for (std::size_t i = 0; i < members.size(); ++i)
-                if (identities[i] && strips[i])
-                    cache->keepStrip(members[i]->screenshot()->path, *identities[i], *strips[i]);
-        for (std::size_t i = 0; i < members.size(); ++i)
-            if (unreadable[i])
-                out.push_back(problemOf(*members[i], PreflightCheck::statusBar, "unreadable screenshot", std::nullopt,
-                                        "Its screenshot can't be read: " + *unreadable[i] + "."));
-        std::string cacheKey = outputRoot.string() + "|" + groupKey;
-        StatusBarCheck::MaskViews masks;
-        for (std::size_t i = 0; i < members.size(); ++i) {
-            if (!read[i]) continue;
-            masks.emplace_back(members[i]->id, read[i]->first.get());
-            cacheKey += "|" + members[i]->id + "@" + read[i]->second;
-        }
-        for (const auto& [outlier, reference] : StatusBarCheck::outliers(masks, cacheKey)) {
-            if (reported.contains(outlier)) continue;
-            const auto recordOf = [&](const std::string& id) -> const CellRecord* {
-                for (const CellRecord* record : stripped)
-                    if (record->id == id) return record;
-                return nullptr;
-            };
-            const CellRecord* record = recordOf(outlier);
-            const CellRecord* referenceRecord = recordOf(reference);
-            const auto mask =
-                std::find_if(masks.begin(), masks.end(), [&](const auto& m) { return m.first == outlier; });
-            if (!record || !referenceRecord || mask == masks.end()) continue;
-            out.push_back(problemOf(*record, PreflightCheck::statusBar, "status bar strip " + hex(mask->second->hash()),
-                                    std::nullopt,
-                                    "Its status bar doesn't look like the others on " + record->device + ", such as " +
-                                        referenceRecord->frame + " \u00b7 " + referenceRecord->locale + " \u00b7 " +
-                                        std::string(appearanceWord(referenceRecord->appearance)) + "."));
-        }
+                if (reads[i].identity && reads[i].strip)
+                    cache->keepStrip(members[i]->screenshot()->path, *reads[i].identity, *reads[i].strip);
+        for (PreflightProblem& problem : stripProblems(groupKey, members, stripped, reads, outputRoot, reported))
+            out.push_back(std::move(problem));
     }
     return out;
 }

@@ -1,6 +1,6 @@
 #pragma once
 // What a recorded capture is, all told, as both the status command and the
-// window show it: its record's own failure first (failed, skipped, never
+// window show it: its record's own failure first (failed, signed out, never
 // settled), else needs review when preflight found problems in it, else out
 // of date when it has a reason to be, else captured.
 
@@ -8,7 +8,7 @@
 
 namespace veltrix {
 
-enum class CaptureStatus { captured, unsettled, failed, skipped, needsReview, outOfDate };
+enum class CaptureStatus { captured, unsettled, failed, signedOut, needsReview, outOfDate };
 
 CaptureStatus captureStatus(CellRecord::Status recorded, bool hasProblems, bool isOutOfDate);
 

@@ -1,12 +1,12 @@
 #include "VeltrixKit/Records/InterruptedSave.h"
 
+#include "VeltrixKit/Core/SafePaths.h"
 #include "VeltrixKit/Core/Text.h"
 #include "VeltrixKit/Project/ProjectBundle.h"
 #include "VeltrixKit/Records/RecordFiles.h"
 #include "VeltrixKit/Records/RenameJournal.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -45,10 +45,7 @@ bool isInterrupted(const fs::path& projectFolder) {
     const int descriptor = ::open(log.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (descriptor < 0) return errno != ENOENT;
     // A live save holds the log's lock for as long as it runs.
-    int held;
-    while ((held = ::flock(descriptor, LOCK_SH | LOCK_NB)) != 0 && errno == EINTR) {}
-    ::close(descriptor);
-    return held == 0;
+    return FolderLock::tried(descriptor, FolderLock::Mode::shared).held();
 }
 
 std::string interruptedSentence() {

@@ -9,7 +9,6 @@
 #include "VeltrixKit/Project/VeltrixError.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -51,14 +50,10 @@ void requireReplaceable(const fs::path& stateFolder) {
     throw NotACaptureState(stateFolder);
 }
 
-// A folder held with flock, without following a link; none when it isn't
-// there, isn't a folder or another holds it.
-FolderHold tryHoldFolder(const fs::path& folder, int lock) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return {};
-    FolderHold held(fd);
-    if (flockRetrying(fd, lock | LOCK_NB) != 0) return {};
-    return held;
+// A folder held without waiting and without following a link; unheld when
+// it isn't there, isn't a folder or another holds it.
+FolderLock tryHoldFolder(const fs::path& folder, FolderLock::Mode mode) {
+    return FolderLock(folder, mode, FolderLock::Link::refuse);
 }
 
 // In a staging folder that holds the previous state after a failed swap.
@@ -73,16 +68,15 @@ std::string stagingPrefix(const fs::path& stateFolder) { return "." + stateFolde
 // staging folder and holding it, no restore reads), else the next save sweeps.
 void sweepDeadStaging(const fs::path& stateFolder) {
     const fs::path parent = stateFolder.parent_path();
-    const FolderHold alone = tryHoldFolder(parent, LOCK_EX);
-    if (!alone.isHeld()) return;
+    const FolderLock alone = tryHoldFolder(parent, FolderLock::Mode::exclusive);
+    if (!alone.held()) return;
     const std::string prefix = stagingPrefix(stateFolder);
     std::error_code error;
     for (fs::directory_iterator it(parent, error), end; !error && it != end; it.increment(error)) {
         if (!it->path().filename().string().starts_with(prefix)) continue;
-        const FolderHold dead = tryHoldFolder(it->path(), LOCK_EX);
+        const FolderLock dead = tryHoldFolder(it->path(), FolderLock::Mode::exclusive);
         std::error_code unmarked;
-        if (dead.isHeld() && !fs::exists(fs::symlink_status(it->path() / keptMark, unmarked)))
-            removeQuietly(it->path());
+        if (dead.held() && !fs::exists(fs::symlink_status(it->path() / keptMark, unmarked))) removeQuietly(it->path());
     }
 }
 
@@ -141,21 +135,6 @@ FolderMoves FolderMoves::system() {
     };
 }
 
-FolderHold& FolderHold::operator=(FolderHold&& other) noexcept {
-    if (this != &other) {
-        release();
-        fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
-}
-
-void FolderHold::release() {
-    if (fd_ < 0) return;
-    ::flock(fd_, LOCK_UN);
-    ::close(fd_);
-    fd_ = -1;
-}
-
 CaptureStateStore::CaptureStateStore(Simctl simctl)
     : simctl(std::move(simctl)), exchange([](const fs::path& a, const fs::path& b) { exchangeFolders(a, b); }) {}
 
@@ -180,17 +159,12 @@ void CaptureStateStore::exchangeFolders(const fs::path& a, const fs::path& b, co
     }
 }
 
-FolderHold CaptureStateStore::hold(const fs::path& folder, int lock, const Cancellation& cancellation,
+FolderLock CaptureStateStore::hold(const fs::path& folder, FolderLock::Mode mode, const Cancellation& cancellation,
                                    const std::function<void()>& waiting) {
-    int fd = ::open(folder.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) throw VeltrixError::stateNotFound(folder.string());
-    FolderHold held(fd);
-    while (flockRetrying(fd, lock | LOCK_NB) != 0) {
-        if (errno != EWOULDBLOCK) break;  // any other failure counts as held
-        if (waiting) waiting();
-        cancellation.sleep(std::chrono::milliseconds(50));
-    }
-    return held;
+    // Any refusal but another's hold lets the save or restore go on unheld.
+    return FolderLock::waited(fd, mode, cancellation, waiting);
 }
 
 void CaptureStateStore::swap(const std::vector<std::pair<fs::path, fs::path>>& pairs) const {
@@ -292,11 +266,11 @@ CaptureStateMetadata CaptureStateStore::save(const std::string& bundleID, const 
     fs::create_directories(parent);
     sweepDeadStaging(stateFolder);
     // Made and held while the states folder is held shared, so no sweep sees it unheld.
-    FolderHold ownStaging;
+    FolderLock ownStaging;
     {
-        const FolderHold making = hold(parent, LOCK_SH, cancellation, waitingForHold);
+        const FolderLock making = hold(parent, FolderLock::Mode::shared, cancellation, waitingForHold);
         fs::create_directory(staging);
-        ownStaging = tryHoldFolder(staging, LOCK_EX);
+        ownStaging = tryHoldFolder(staging, FolderLock::Mode::exclusive);
     }
     try {
         copy(data, (staging / "data").string(), cancellation);
@@ -319,7 +293,7 @@ CaptureStateMetadata CaptureStateStore::save(const std::string& bundleID, const 
             out.close();
             if (!out) throwErrno(EIO, "Couldn't write " + (staging / metadataFileName).string());
         }
-        FolderHold held = hold(parent, LOCK_EX, cancellation, waitingForHold);
+        const FolderLock held = hold(parent, FolderLock::Mode::exclusive, cancellation, waitingForHold);
         cancellation.check();
         requireReplaceable(stateFolder);  // it may have changed while the copies were made
         swap({{staging, stateFolder}});
@@ -342,7 +316,8 @@ CaptureStateMetadata CaptureStateStore::save(const std::string& bundleID, const 
 std::vector<std::string> CaptureStateStore::restore(const std::string& bundleID, const SimulatorDevice& device,
                                                     const fs::path& stateFolder, const QDateTime& now,
                                                     const Cancellation& cancellation) const {
-    FolderHold stateHold = hold(stateFolder.parent_path(), LOCK_SH, cancellation, waitingForHold);
+    const FolderLock stateHold =
+        hold(stateFolder.parent_path(), FolderLock::Mode::shared, cancellation, waitingForHold);
     CaptureStateMetadata state = metadata(stateFolder);
     if (state.bundleId != bundleID)
         throw VeltrixError::invalidProject(

@@ -5,6 +5,7 @@
 
 #include "VeltrixKit/Core/Cancellation.h"
 #include "VeltrixKit/Core/JsonFwd.h"
+#include "VeltrixKit/Core/SafePaths.h"
 #include "VeltrixKit/Simulator/Simctl.h"
 
 #include <QByteArray>
@@ -67,22 +68,6 @@ struct FolderMoves {
     static FolderMoves system();
 };
 
-// An advisory flock on a folder, released when it goes out of scope.
-class FolderHold {
-public:
-    FolderHold() = default;
-    explicit FolderHold(int fd) : fd_(fd) {}
-    FolderHold(FolderHold&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    FolderHold& operator=(FolderHold&& other) noexcept;
-    FolderHold(const FolderHold&) = delete;
-    ~FolderHold() { release(); }
-    void release();
-    bool isHeld() const { return fd_ >= 0; }
-
-private:
-    int fd_ = -1;
-};
-
 class CaptureStateStore {
 public:
     static constexpr const char* metadataFileName = "state.json";
@@ -118,9 +103,9 @@ public:
     static void exchangeFolders(const std::filesystem::path& a, const std::filesystem::path& b,
                                 const FolderMoves& moves = FolderMoves::system());
 
-    // Exclusive (LOCK_EX) for a save, shared (LOCK_SH) for a restore; waits in
-    // 50 ms steps, telling `waiting` before each.
-    static FolderHold hold(const std::filesystem::path& folder, int lock, const Cancellation& cancellation,
+    // Exclusive for a save, shared for a restore; waits in 50 ms steps,
+    // telling `waiting` before each.
+    static FolderLock hold(const std::filesystem::path& folder, FolderLock::Mode mode, const Cancellation& cancellation,
                            const std::function<void()>& waiting = {});
     // Puts each staged folder in place of its live one, rolling back on failure.
     void swap(const std::vector<std::pair<std::filesystem::path, std::filesystem::path>>& pairs) const;

@@ -116,19 +116,8 @@ SetupReport SetupChecker::incomplete(std::vector<SetupCheck> rows, const Project
 SetupReport SetupChecker::check(const Project& project, const Cancellation& c) const {
     std::vector<SetupCheck> rows{checkXcode(c)};
     if (rows.front().result != Result::passed) return incomplete(rows, project);
-
-    try {
-        if (simctl.runner().run(Simctl::xcrun, {"xcodebuild", "-license", "check"}, c).exitCode != 0) {
-            rows.push_back(SetupCheck{SetupCheck::Licence{},
-                                      Result::failed,
-                                      {},
-                                      {SetupFix{SetupFix::CopyCommand{std::string(acceptLicenceCommand)}}}});
-            return incomplete(rows, project);
-        }
-    } catch (const Cancelled&) {
-        throw;
-    } catch (const std::exception& error) {
-        rows.push_back(inspectionFailed("check the Xcode licence", error));
+    if (std::optional<SetupCheck> licence = licenceProblem(c)) {
+        rows.push_back(std::move(*licence));
         return incomplete(rows, project);
     }
 
@@ -151,7 +140,32 @@ SetupReport SetupChecker::check(const Project& project, const Cancellation& c) c
         return incomplete(rows, project);
     }
 
-    auto keys = sortedKeys(project);
+    const auto keys = sortedKeys(project);
+    for (SetupCheck& row : runtimeRows(project, keys, devices, runtimes)) rows.push_back(std::move(row));
+    if (std::optional<SetupCheck> reader = readerRow(project)) rows.push_back(std::move(*reader));
+    for (SetupCheck& row : slotRows(project, keys, devices, runtimes, c)) rows.push_back(std::move(row));
+    return SetupReport{std::move(rows)};
+}
+
+std::optional<SetupCheck> SetupChecker::licenceProblem(const Cancellation& c) const {
+    try {
+        if (simctl.runner().run(Simctl::xcrun, {"xcodebuild", "-license", "check"}, c).exitCode != 0)
+            return SetupCheck{SetupCheck::Licence{},
+                              Result::failed,
+                              {},
+                              {SetupFix{SetupFix::CopyCommand{std::string(acceptLicenceCommand)}}}};
+    } catch (const Cancelled&) {
+        throw;
+    } catch (const std::exception& error) {
+        return inspectionFailed("check the Xcode licence", error);
+    }
+    return std::nullopt;
+}
+
+std::vector<SetupCheck> SetupChecker::runtimeRows(const Project& project, const std::vector<std::string>& keys,
+                                                  const std::vector<SimulatorDevice>& devices,
+                                                  const std::vector<SimulatorRuntime>& runtimes) {
+    std::vector<SetupCheck> rows;
     std::map<std::string, std::vector<std::string>> wanted;
     for (const auto& key : keys) {
         const DeviceSlot& slot = project.devices.at(key);
@@ -178,20 +192,27 @@ SetupReport SetupChecker::check(const Project& project, const Cancellation& c) c
                 : SetupCheck{
                       SetupCheck::Runtime{"iOS"}, Result::failed, keys, {SetupFix{SetupFix::OpenXcodeComponents{}}}});
     }
+    return rows;
+}
 
+std::optional<SetupCheck> SetupChecker::readerRow(const Project& project) const {
     std::vector<std::string> readingFlows;
     for (const auto& [name, steps] : project.flows)
         if (readsScreen(steps)) readingFlows.push_back(name);
     std::sort(readingFlows.begin(), readingFlows.end());
-    if (!readingFlows.empty()) {
-        bool found = locateReader().has_value();
-        rows.push_back(found ? SetupCheck{SetupCheck::AccessibilityReader{readingFlows}, Result::passed, {}, {}}
-                             : SetupCheck{SetupCheck::AccessibilityReader{readingFlows},
-                                          Result::failed,
-                                          {},
-                                          {SetupFix{SetupFix::CopyCommand{std::string(installReaderCommand)}}}});
-    }
+    if (readingFlows.empty()) return std::nullopt;
+    bool found = locateReader().has_value();
+    return found ? SetupCheck{SetupCheck::AccessibilityReader{readingFlows}, Result::passed, {}, {}}
+                 : SetupCheck{SetupCheck::AccessibilityReader{readingFlows},
+                              Result::failed,
+                              {},
+                              {SetupFix{SetupFix::CopyCommand{std::string(installReaderCommand)}}}};
+}
 
+std::vector<SetupCheck> SetupChecker::slotRows(const Project& project, const std::vector<std::string>& keys,
+                                               const std::vector<SimulatorDevice>& devices,
+                                               const std::vector<SimulatorRuntime>& runtimes,
+                                               const Cancellation& c) const {
     const std::string& bundleID = project.app.bundleID;
     auto lookUp = [&](const SimulatorDevice& device) {
         return apps.installed(bundleID, device.udid, root(device, runtimes));
@@ -256,9 +277,8 @@ SetupReport SetupChecker::check(const Project& project, const Cancellation& c) c
             SetupCheck::Simulator{key, shown, static_cast<int>(matches.size())}, Result::failed, {key}, fixes});
         appRows.push_back(SetupCheck{SetupCheck::App{key, std::nullopt, appName}, Result::notChecked, {key}, {}});
     }
-    rows.insert(rows.end(), simulatorRows.begin(), simulatorRows.end());
-    rows.insert(rows.end(), appRows.begin(), appRows.end());
-    return SetupReport{std::move(rows)};
+    simulatorRows.insert(simulatorRows.end(), appRows.begin(), appRows.end());
+    return simulatorRows;
 }
 
 std::optional<std::pair<DeviceTypeChoice, RuntimeChoice>> SetupChecker::creation(

@@ -51,6 +51,21 @@ struct SetupChecker {
                  const Cancellation& cancellation = {}) const {
         install(build, SimulatorDevice{udid, udid, {}, {}, std::nullopt}, bundleID, cancellation);
     }
+
+private:
+    // The rows after Xcode's, in the report's order: a refused licence (which
+    // ends the report), the runtimes, the screen reader and each slot's
+    // simulator and app.
+    std::optional<SetupCheck> licenceProblem(const Cancellation& cancellation) const;
+    static std::vector<SetupCheck> runtimeRows(const Project& project, const std::vector<std::string>& keys,
+                                               const std::vector<SimulatorDevice>& devices,
+                                               const std::vector<SimulatorRuntime>& runtimes);
+    std::optional<SetupCheck> readerRow(const Project& project) const;
+    // Every slot's simulator row, then every slot's app row.
+    std::vector<SetupCheck> slotRows(const Project& project, const std::vector<std::string>& keys,
+                                     const std::vector<SimulatorDevice>& devices,
+                                     const std::vector<SimulatorRuntime>& runtimes,
+                                     const Cancellation& cancellation) const;
 };
 
 }  // namespace veltrix

@@ -1,12 +1,12 @@
 #include "VeltrixKit/Simulator/SimulatorLock.h"
 
 #include "VeltrixKit/Core/Digest.h"
+#include "VeltrixKit/Core/SafePaths.h"
 #include "VeltrixKit/Project/NameRules.h"
 
 #include <QStandardPaths>
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
@@ -89,30 +89,25 @@ SimulatorLock SimulatorLock::take(const SimulatorDevice& device, const std::func
         errno = EINVAL;
         fail("Not a lock file:", path);
     }
-    int locked = 0;
-    do {
-        locked = ::flock(descriptor, LOCK_EX | LOCK_NB);
-    } while (locked != 0 && errno == EINTR);
-    if (locked != 0) {
-        const int error = errno;
-        const std::optional<pid_t> holder = error == EWOULDBLOCK ? holderOf(descriptor, betweenLooks) : std::nullopt;
-        ::close(descriptor);
+    FolderLock lock = FolderLock::tried(descriptor, FolderLock::Mode::exclusive);
+    if (!lock.held()) {
+        const int error = lock.error();
+        const std::optional<pid_t> holder = lock.busy() ? holderOf(lock.descriptor(), betweenLooks) : std::nullopt;
+        lock.release();
         if (error == EWOULDBLOCK) throw SimulatorBusy(device.name, holder);
         errno = error;
         fail("Could not lock", path);
     }
     // Who holds it, for the sentence another process shows; the lock works without it.
     const std::string pid = std::to_string(::getpid());
-    if (::ftruncate(descriptor, 0) == 0) (void)!::pwrite(descriptor, pid.data(), pid.size(), 0);
-    return SimulatorLock(descriptor);
+    if (::ftruncate(lock.descriptor(), 0) == 0) (void)!::pwrite(lock.descriptor(), pid.data(), pid.size(), 0);
+    return SimulatorLock(std::move(lock));
 }
-
-SimulatorLock::SimulatorLock(SimulatorLock&& other) noexcept : descriptor_(std::exchange(other.descriptor_, -1)) {}
 
 SimulatorLock& SimulatorLock::operator=(SimulatorLock&& other) noexcept {
     if (this != &other) {
         release();
-        descriptor_ = std::exchange(other.descriptor_, -1);
+        lock_ = std::move(other.lock_);
     }
     return *this;
 }
@@ -120,12 +115,9 @@ SimulatorLock& SimulatorLock::operator=(SimulatorLock&& other) noexcept {
 SimulatorLock::~SimulatorLock() { release(); }
 
 void SimulatorLock::release() {
-    if (descriptor_ < 0) return;
     // The number goes first, so a reader never names a process that has let go.
-    (void)!::ftruncate(descriptor_, 0);
-    ::flock(descriptor_, LOCK_UN);
-    ::close(descriptor_);
-    descriptor_ = -1;
+    if (lock_.held()) (void)!::ftruncate(lock_.descriptor(), 0);
+    lock_.release();
 }
 
 }  // namespace veltrix

@@ -4,6 +4,7 @@
 // otherwise drive the same screen. An exclusive flock on a lock file per
 // udid in the user's runtime (or cache) folder, taken without waiting.
 
+#include "VeltrixKit/Core/SafePaths.h"
 #include "VeltrixKit/Simulator/Simctl.h"
 
 #include <sys/types.h>
@@ -13,6 +14,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace veltrix {
 
@@ -39,7 +41,7 @@ public:
     static std::filesystem::path folder();
     static std::filesystem::path file(const std::string& udid);
 
-    SimulatorLock(SimulatorLock&& other) noexcept;
+    SimulatorLock(SimulatorLock&& other) noexcept = default;
     SimulatorLock& operator=(SimulatorLock&& other) noexcept;
     SimulatorLock(const SimulatorLock&) = delete;
     SimulatorLock& operator=(const SimulatorLock&) = delete;
@@ -48,8 +50,8 @@ public:
     void release();
 
 private:
-    explicit SimulatorLock(int descriptor) : descriptor_(descriptor) {}
-    int descriptor_ = -1;
+    explicit SimulatorLock(FolderLock lock) : lock_(std::move(lock)) {}
+    FolderLock lock_;
 };
 
 }  // namespace veltrix

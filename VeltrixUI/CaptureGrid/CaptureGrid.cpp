@@ -6,19 +6,22 @@
 
 namespace veltrix::ui {
 
-std::optional<CaptureGrid> CaptureGrid::of(WindowState& state, CaptureShowing& captures, RunRequests& runs,
-                                           QuickLookControl& quickLook, WindowCommands& commands) {
+std::optional<CaptureGrid> CaptureGrid::of(WindowState& state, FilesStore& files, RunsStore& runStore,
+                                           CaptureShowing& captures, RunRequests& runs, QuickLookControl& quickLook,
+                                           WindowCommands& commands) {
     const auto set = captures.setName();
     if (!set) return std::nullopt;
     CaptureGrid grid;
     grid.state = &state;
+    grid.files = &files;
+    grid.runStore = &runStore;
     grid.captures = &captures;
     grid.runs = &runs;
     grid.quickLook = &quickLook;
     grid.commands = &commands;
     grid.setName = *set;
     grid.cells = captures.cells();
-    if (const auto& project = filesOf(state.store()).project()) {
+    if (const auto& project = files.project()) {
         if (const auto found = project->sets.find(*set); found != project->sets.end())
             grid.frames = found->second.frames;
         for (const auto& [key, slot] : project->devices) {

@@ -18,8 +18,10 @@
 namespace veltrix::ui {
 
 class CaptureShowing;
+class FilesStore;
 class QuickLookControl;
 class RunRequests;
+class RunsStore;
 class WindowCommands;
 class WindowState;
 
@@ -27,8 +29,10 @@ struct CaptureGrid {
     static constexpr double standardTileHeight = 260;
 
     // Held weakly: the window may go first, and its state (the roles' one
-    // QObject) tells when it has; the others go with it.
+    // QObject) tells when it has; the others, and the store's faces, go with it.
     QPointer<WindowState> state;
+    FilesStore* files = nullptr;
+    RunsStore* runStore = nullptr;
     CaptureShowing* captures = nullptr;
     RunRequests* runs = nullptr;
     QuickLookControl* quickLook = nullptr;
@@ -42,8 +46,9 @@ struct CaptureGrid {
     std::optional<RevealRequest> reveal;
 
     // The routed set's grid as the set screen builds it; none without a routed set.
-    static std::optional<CaptureGrid> of(WindowState& state, CaptureShowing& captures, RunRequests& runs,
-                                         QuickLookControl& quickLook, WindowCommands& commands);
+    static std::optional<CaptureGrid> of(WindowState& state, FilesStore& files, RunsStore& runStore,
+                                         CaptureShowing& captures, RunRequests& runs, QuickLookControl& quickLook,
+                                         WindowCommands& commands);
 };
 
 }  // namespace veltrix::ui

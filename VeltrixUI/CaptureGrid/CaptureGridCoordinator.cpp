@@ -165,7 +165,7 @@ std::optional<double> CaptureGridCoordinator::recordedAspect(const std::vector<i
                                                              const std::vector<std::string>& ids,
                                                              const CaptureGrid& grid) {
     if (!grid.state || cellIndexes.empty()) return std::nullopt;
-    RunController& run = runsOf(grid.state->store()).runController(grid.setName);
+    RunController& run = grid.runStore->runController(grid.setName);
     std::vector<const CellRecord*> records;
     for (int index : cellIndexes) {
         const auto& record = run.box(ids[size_t(index)]).state().record;
@@ -180,7 +180,7 @@ std::optional<double> CaptureGridCoordinator::recordedAspect(const std::vector<i
     const auto failed = std::find_if(records.begin(), records.end(),
                                      [](const CellRecord* record) { return record->failureScreenshot.has_value(); });
     if (failed == records.end()) return std::nullopt;
-    const auto bundle = filesOf(grid.state->store()).bundle();
+    const auto bundle = grid.files->bundle();
     if (!bundle) return std::nullopt;
     // A stored path leaving the output folder is never read.
     const auto file = pathBelow(bundle->outputRoot(), *(*failed)->failureScreenshot);
@@ -378,7 +378,7 @@ void CaptureGridCoordinator::openSelection() {
 }
 
 void CaptureGridCoordinator::captureAgain(const Cell& cell) {
-    if (grid_ && grid_->state) ui::captureAgain(*grid_->runs, *grid_->state, {cell});
+    if (grid_ && grid_->state) ui::captureAgain(*grid_->runs, *grid_->state, *grid_->runStore, {cell});
 }
 
 // ---- Headers
@@ -405,9 +405,8 @@ std::optional<DeviceHeader> CaptureGridCoordinator::deviceHeader(int group) cons
     const auto& aspects = layout_.aspects();
     const int first = device.columns.first;
     const auto aspect = first < int(aspects.size()) ? std::optional(aspects[size_t(first)]) : std::nullopt;
-    ProjectStore& store = grid_->state->store();
     std::optional<std::string> simulator;
-    if (const auto& project = filesOf(store).project()) {
+    if (const auto& project = grid_->files->project()) {
         if (const auto slot = project->devices.find(device.device); slot != project->devices.end())
             simulator = slot->second.simulator;
     }
@@ -415,7 +414,7 @@ std::optional<DeviceHeader> CaptureGridCoordinator::deviceHeader(int group) cons
     for (const Cell& cell : grid_->cells) {
         if (cell.deviceKey == device.device) cells.push_back(cell);
     }
-    return DeviceHeader::of(device.device, aspect, std::move(simulator), runsOf(store).runController(grid_->setName),
+    return DeviceHeader::of(device.device, aspect, std::move(simulator), grid_->runStore->runController(grid_->setName),
                             cells);
 }
 

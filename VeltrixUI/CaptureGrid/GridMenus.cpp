@@ -60,13 +60,14 @@ std::optional<Menu> header(CaptureGridCoordinator& coordinator, HeaderHit hit) {
     // The roles go with the window, which the state's guard watches.
     const QPointer<WindowState> model = grid->state;
     RunRequests* runs = grid->runs;
+    RunsStore* runStore = grid->runStore;
     const QPointer<CaptureGridCoordinator> weak = &coordinator;
 
     Menu menu;
-    menu.push_back(
-        {byHit(hit.kind, "Capture Row Again", "Capture Column Again", "Capture Device Again"), [model, runs, cells] {
-             if (model) captureAgain(*runs, *model, cells);
-         }});
+    menu.push_back({byHit(hit.kind, "Capture Row Again", "Capture Column Again", "Capture Device Again"),
+                    [model, runs, runStore, cells] {
+                        if (model) captureAgain(*runs, *model, *runStore, cells);
+                    }});
     menu.push_back(ClosureMenuItem::separator());
     menu.push_back({byHit(hit.kind, "Select Row", "Select Column", "Select Device"), [weak, hit] {
                         if (weak) weak->select(hit, false);
@@ -94,6 +95,7 @@ std::optional<Menu> tile(CaptureGridCoordinator& coordinator, MatrixLayout::Tile
     WindowState& window = *grid->state;
     CaptureShowing* captures = grid->captures;
     RunRequests* runs = grid->runs;
+    RunsStore* runStore = grid->runStore;
     QuickLookControl* quickLook = grid->quickLook;
     if (!coordinator.selectedPaths().contains(path)) {
         coordinator.applySelection({clicked.id()});
@@ -101,15 +103,15 @@ std::optional<Menu> tile(CaptureGridCoordinator& coordinator, MatrixLayout::Tile
     }
     const std::vector<Cell> selected = captures->selectedCells();
     const bool single = selected.size() == 1;
-    const CellState state = runsOf(window.store()).runController(grid->setName).box(clicked.id()).state();
+    const CellState state = runStore->runController(grid->setName).box(clicked.id()).state();
     const std::vector<std::filesystem::path> pictures = captures->selectedPictures();
     const auto n = pictures.size();
     // The roles go with the window, which the state's guard watches.
     const QPointer<WindowState> model = &window;
 
     Menu menu;
-    menu.push_back({"Capture Again", [model, runs, selected] {
-                        if (model) captureAgain(*runs, *model, selected);
+    menu.push_back({"Capture Again", [model, runs, runStore, selected] {
+                        if (model) captureAgain(*runs, *model, *runStore, selected);
                     }});
     if (single && n >= 1) {
         menu.push_back({"Open in Viewer", [model, captures, clicked] {

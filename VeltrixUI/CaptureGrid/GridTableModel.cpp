@@ -52,7 +52,7 @@ CellBox* GridTableModel::box(const QModelIndex& index) const {
     const Cell* found = cell(index);
     const auto& grid = coordinator_.grid();
     if (!found || !grid || !grid->state) return nullptr;
-    return &runsOf(grid->state->store()).runController(grid->setName).box(found->id());
+    return &grid->runStore->runController(grid->setName).box(found->id());
 }
 
 Qt::ItemFlags GridTableModel::flags(const QModelIndex& index) const {

@@ -4,7 +4,6 @@
 #include "VeltrixKit/Core/UserLocale.h"
 #include "VeltrixUI/ProjectStore/FilesStore.h"
 #include "VeltrixUI/ProjectStore/RunsStore.h"
-#include "VeltrixUI/ProjectStore/StoreEvents.h"
 #include "VeltrixUI/Recorder/RecorderModel.h"
 #include "VeltrixUI/RunControl/RunAttention.h"
 #include "VeltrixUI/RunControl/RunController.h"
@@ -46,16 +45,19 @@ ProjectBanner banner(QString id, QString symbol, PaletteColor ink, const std::st
 
 }  // namespace
 
-SetBanners::SetBanners(WindowState& state, RunRequests& runs, ExportBrowsing& browsing, WindowCommands& commands,
-                       std::string setName, std::vector<Cell> cells, OpenProjects& projects)
+SetBanners::SetBanners(WindowState& state, FilesStore& files, RunsStore& runStore, RunRequests& runs,
+                       ExportBrowsing& browsing, WindowCommands& commands, std::string setName, std::vector<Cell> cells,
+                       OpenProjects& projects)
     : state_(state),
+      files_(files),
+      runStore_(runStore),
       runs_(runs),
       browsing_(browsing),
       commands_(commands),
       setName_(std::move(setName)),
       cells_(std::move(cells)),
       projects_(projects),
-      run_(runsOf(state.store()).runController(setName_)) {}
+      run_(runStore.runController(setName_)) {}
 
 std::vector<ProjectBanner> SetBanners::banners() const {
     std::vector<ProjectBanner> all;
@@ -66,25 +68,24 @@ std::vector<ProjectBanner> SetBanners::banners() const {
     return all;
 }
 
-bool SetBanners::busy() const { return runsOf(state_.store()).isAnyRunActive() || runsOf(state_.store()).recorder(); }
+bool SetBanners::busy() const { return runStore_.isAnyRunActive() || runStore_.recorder(); }
 
 BannerAction SetBanners::runAction(QString title, QString symbol, std::function<void()> perform) const {
-    const std::optional<std::string> refused = runsOf(state_.store()).runRefusal(setName_);
+    const std::optional<std::string> refused = runStore_.runRefusal(setName_);
     BannerAction made = action(std::move(title), std::move(symbol), !busy() && !refused, std::move(perform));
     if (refused) made.help = q(*refused);
     return made;
 }
 
 const CaptureSet* SetBanners::set() const {
-    const auto& project = filesOf(state_.store()).project();
+    const auto& project = files_.project();
     if (!project) return nullptr;
     const auto found = project->sets.find(setName_);
     return found == project->sets.end() ? nullptr : &found->second;
 }
 
 std::optional<ProjectBanner> SetBanners::setup() const {
-    RunsStore& store = runsOf(state_.store());
-    const std::optional<SetupReport> report = store.setupProblems(cells_);
+    const std::optional<SetupReport> report = runStore_.setupProblems(cells_);
     const std::vector<SetupCheck> problems = report ? report->problems() : std::vector<SetupCheck>{};
     if (problems.empty()) return std::nullopt;
     if (runs_.showsSample()) {
@@ -99,10 +100,10 @@ std::optional<ProjectBanner> SetBanners::setup() const {
     ProjectBanner shown =
         banner("setup", "exclamationmark.triangle.fill", PaletteColor::statusUnsettled,
                SetupModel::title(static_cast<int>(problems.size()), setName_), problems.front().title());
-    shown.actions = {
-        action("Review…", std::nullopt, true, [alive = QPointer(&store.events()), store = &store, set = setName_] {
-            if (alive) store->reviewSetup(set);
-        })};
+    shown.actions = {action("Review…", std::nullopt, true,
+                            [alive = QPointer(&runStore_.events()), store = &runStore_, set = setName_] {
+                                if (alive) store->reviewSetup(set);
+                            })};
     return shown;
 }
 
@@ -126,7 +127,7 @@ std::optional<ProjectBanner> SetBanners::signedOut() const {
     const std::vector<RunStanding::SignOut>& outs = run_.standing().signedOut;
     if (outs.empty()) return std::nullopt;
     const RunStanding::SignOut& first = outs.front();
-    const std::string app = first.appName ? *first.appName : filesOf(state_.store()).appName();
+    const std::string app = first.appName ? *first.appName : files_.appName();
     const bool one = outs.size() == 1;
     const std::string title =
         app + " signed out on " + (one ? first.simulator : std::to_string(outs.size()) + " simulators");
@@ -156,8 +157,8 @@ std::string SetBanners::clockDetail(const ClockNote& note, const std::string& lo
 }
 
 std::optional<ProjectBanner> SetBanners::clockOff() const {
-    const std::optional<ClockNote>& note = runsOf(state_.store()).clockNote();
-    const auto& project = filesOf(state_.store()).project();
+    const std::optional<ClockNote>& note = runStore_.clockNote();
+    const auto& project = files_.project();
     if (!note || !project || project->app.bundleID != note->bundleId) return std::nullopt;
     const CaptureSet* captureSet = set();
     if (!captureSet || !captureSet->profile) return std::nullopt;
@@ -182,7 +183,7 @@ std::optional<ProjectBanner> SetBanners::runError() const {
 }
 
 std::optional<ProjectBanner> SetBanners::editsApplyNext() const {
-    if (!run_.isRunning() || !filesOf(state_.store()).isDirty()) return std::nullopt;
+    if (!run_.isRunning() || !files_.isDirty()) return std::nullopt;
     return banner("edits-next", "info.circle.fill", PaletteColor::statusRunning,
                   "Edits won't change the run in progress", "They apply to the next run.");
 }
@@ -232,7 +233,7 @@ std::optional<ProjectBanner> SetBanners::outOfDate() const {
 }
 
 std::optional<ProjectBanner> SetBanners::notificationOffer() const {
-    RunAttention* attention = runsOf(state_.store()).attention();
+    RunAttention* attention = runStore_.attention();
     if (!attention || !attention->offersNotifications()) return std::nullopt;
     ProjectBanner shown = banner("notification-offer", "bell.badge", PaletteColor::statusRunning,
                                  "Get a notification when runs finish", std::nullopt);
@@ -257,7 +258,7 @@ std::optional<RewardBanner> SetBanners::reward() const {
                              set = setName_] {
             if (window) browsing->openListing(listing, set);
         };
-    shown.exportCaptures = [run, alive = QPointer(&eventsOf(state_.store())), store = &filesOf(state_.store())] {
+    shown.exportCaptures = [run, alive = QPointer(&files_.events()), store = &files_] {
         if (run) run->dismissReward();
         if (alive) store->setSheet(ProjectSheet{ProjectSheet::Export{}});
     };

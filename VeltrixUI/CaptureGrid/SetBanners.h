@@ -21,17 +21,19 @@
 namespace veltrix::ui {
 
 class ExportBrowsing;
+class FilesStore;
 class OpenProjects;
 class RunController;
 class RunRequests;
+class RunsStore;
 class WindowCommands;
 class WindowState;
 
 class SetBanners {
 public:
     // `projects` opens the capture setup window.
-    SetBanners(WindowState& state, RunRequests& runs, ExportBrowsing& browsing, WindowCommands& commands,
-               std::string setName, std::vector<Cell> cells, OpenProjects& projects);
+    SetBanners(WindowState& state, FilesStore& files, RunsStore& runStore, RunRequests& runs, ExportBrowsing& browsing,
+               WindowCommands& commands, std::string setName, std::vector<Cell> cells, OpenProjects& projects);
 
     std::vector<ProjectBanner> banners() const;
     std::optional<RewardBanner> reward() const;
@@ -62,6 +64,8 @@ private:
     const CaptureSet* set() const;
 
     WindowState& state_;
+    FilesStore& files_;
+    RunsStore& runStore_;
     RunRequests& runs_;
     ExportBrowsing& browsing_;
     WindowCommands& commands_;

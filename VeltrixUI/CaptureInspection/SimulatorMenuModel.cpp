@@ -1,5 +1,6 @@
 #include "VeltrixUI/CaptureInspection/SimulatorMenuModel.h"
 
+#include "VeltrixKit/Simulator/SetupChecker.h"
 #include "VeltrixUI/ProjectStore/RunsStore.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 
 #include "VeltrixUI/ProjectStore/FilesStore.h"
 #include "VeltrixUI/ProjectStore/RunsStore.h"
-#include "VeltrixUI/ProjectStore/StoreEvents.h"
+#include "VeltrixUI/ProjectStore/StoreRuns.h"
 #include "VeltrixUI/Recorder/RecorderModel.h"
 #include "VeltrixUI/Support/Observed.h"
 #include "VeltrixUI/Support/TypingInProgress.h"
@@ -67,7 +67,7 @@ void FlowEditorModel::StepBinding::set(const FlowStep& step) const {
 
 FlowEditorModel::FlowEditorModel(FilesStore& files, RunsStore& runs, std::string flowName, QObject* parent)
     : QObject(parent), files_(files), runs_(runs), flowName_(std::move(flowName)) {
-    connect(&files_.events(), &StoreEvents::workingChanged, this, [this] {
+    connect(&files_.events(), &FilesEvents::workingChanged, this, [this] {
         reconcile();
         emit rowsChanged();
     });

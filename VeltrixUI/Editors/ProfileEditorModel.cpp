@@ -3,7 +3,6 @@
 #include "VeltrixKit/Records/ClockNote.h"
 #include "VeltrixUI/ProjectStore/FilesStore.h"
 #include "VeltrixUI/ProjectStore/RunsStore.h"
-#include "VeltrixUI/ProjectStore/StoreEvents.h"
 #include "VeltrixUI/Support/DesktopSeams.h"
 #include "VeltrixUI/Support/Formats.h"
 #include "VeltrixUI/Support/PlainProblem.h"
@@ -43,8 +42,8 @@ const std::vector<StatusBarRow>& StatusBarRow::all() {
 
 ProfileEditorModel::ProfileEditorModel(FilesStore& files, RunsStore& runs, std::string profileName, QObject* parent)
     : QObject(parent), files_(files), runs_(runs), profileName_(std::move(profileName)) {
-    connect(&files_.events(), &StoreEvents::workingChanged, this, &ProfileEditorModel::changed);
-    connect(&runs_.events(), &StoreEvents::clockNoteChanged, this, &ProfileEditorModel::changed);
+    connect(&files_.events(), &FilesEvents::workingChanged, this, &ProfileEditorModel::changed);
+    connect(&runs_.events(), &RunsEvents::clockNoteChanged, this, &ProfileEditorModel::changed);
 }
 
 // ---- Reading

@@ -4,7 +4,6 @@
 #include "VeltrixKit/Simulator/SimulatorLock.h"
 #include "VeltrixUI/ProjectStore/FilesStore.h"
 #include "VeltrixUI/ProjectStore/RunsStore.h"
-#include "VeltrixUI/ProjectStore/StoreEvents.h"
 #include "VeltrixUI/Support/Observed.h"
 #include "VeltrixUI/Support/PlainProblem.h"
 #include "VeltrixUI/Support/SimulatorClaims.h"
@@ -111,7 +110,7 @@ void StatesModel::withSimulator(const DeviceSlot& slot, RunsStore& runs, std::fu
     setWorking(true);
     runDetached(claims,
                 [claims, slot, copy = std::move(copy), self = QPointer<StatesModel>(this),
-                 alive = QPointer<StoreEvents>(&runs.events()), runs = &runs]() -> std::function<void()> {
+                 alive = QPointer<RunsEvents>(&runs.events()), runs = &runs]() -> std::function<void()> {
                     Outcome outcome = copy();
                     return [claims, slot, outcome = std::move(outcome), self, alive, runs] {
                         if (self) self->setMessage(outcome.message);

@@ -2,7 +2,6 @@
 
 #include "VeltrixUI/Editors/StatesModel.h"
 #include "VeltrixUI/ProjectStore/FilesStore.h"
-#include "VeltrixUI/ProjectStore/StoreEvents.h"
 
 #include <algorithm>
 
@@ -10,8 +9,8 @@ namespace veltrix::ui {
 
 StatesTableModel::StatesTableModel(FilesStore& files, StatesModel& states, QObject* parent)
     : QAbstractTableModel(parent), files_(files) {
-    connect(&files_.events(), &StoreEvents::workingChanged, this, &StatesTableModel::refresh);
-    connect(&files_.events(), &StoreEvents::savedChanged, this, &StatesTableModel::refresh);
+    connect(&files_.events(), &FilesEvents::workingChanged, this, &StatesTableModel::refresh);
+    connect(&files_.events(), &FilesEvents::savedChanged, this, &StatesTableModel::refresh);
     connect(&states, &StatesModel::workingChanged, this, [this, &states] {
         if (!states.working()) refresh();
     });

@@ -1,5 +1,6 @@
 #include "VeltrixUI/Exports/DevicesModel.h"
 
+#include "VeltrixKit/Simulator/SetupChecker.h"
 #include "VeltrixUI/ProjectStore/FilesStore.h"
 #include "VeltrixUI/ProjectStore/RunsStore.h"
 #include "VeltrixUI/Shell/WindowState.h"
@@ -7,7 +8,8 @@
 
 namespace veltrix::ui {
 
-DevicesModel::DevicesModel(WindowState& model, QObject* parent) : QObject(parent), model_(&model) {}
+DevicesModel::DevicesModel(WindowState& model, FilesStore& files, RunsStore& runs, QObject* parent)
+    : QObject(parent), model_(&model), files_(files), runs_(runs) {}
 
 void DevicesModel::load() {
     if (!model_) return;
@@ -15,7 +17,7 @@ void DevicesModel::load() {
         std::optional<std::vector<SimulatorDevice>> simulators;
         std::optional<std::string> error;
     };
-    Simctl simctl = runsOf(model_->store()).checker().simctl;
+    Simctl simctl = runs_.checker().simctl;
     loading_.start(
         [simctl](const Cancellation& cancellation) {
             // Without a full Xcode nothing is listed, and that is no error here.
@@ -35,7 +37,7 @@ void DevicesModel::load() {
 
 std::vector<DeviceRow> DevicesModel::rows() const {
     if (!model_) return {};
-    const auto& project = filesOf(model_->store()).project();
+    const auto& project = files_.project();
     return DeviceRows::rows(project ? &*project : nullptr, simulators_);
 }
 

@@ -16,12 +16,14 @@
 
 namespace veltrix::ui {
 
+class FilesStore;
+class RunsStore;
 class WindowState;
 
 class DevicesModel : public QObject {
     Q_OBJECT
 public:
-    explicit DevicesModel(WindowState& model, QObject* parent = nullptr);
+    DevicesModel(WindowState& model, FilesStore& files, RunsStore& runs, QObject* parent = nullptr);
 
     // Lists the simulators; the screen's going away cancels it.
     void load();
@@ -42,7 +44,10 @@ signals:
     void simulatorsChanged();
 
 private:
+    // The window may go first: `model_` tells, and the faces go with it.
     QPointer<WindowState> model_;
+    FilesStore& files_;
+    RunsStore& runs_;
     std::vector<SimulatorDevice> simulators_;
     std::optional<std::string> loadError_;
     TaskSlot loading_{this};

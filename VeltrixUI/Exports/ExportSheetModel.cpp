@@ -13,7 +13,7 @@
 #include "VeltrixUI/ProjectStore/ExportsStore.h"
 #include "VeltrixUI/ProjectStore/FilesStore.h"
 #include "VeltrixUI/ProjectStore/RunsStore.h"
-#include "VeltrixUI/ProjectStore/StoreEvents.h"
+#include "VeltrixUI/ProjectStore/StoreRuns.h"
 #include "VeltrixUI/ProjectStore/TemplatesStore.h"
 #include "VeltrixUI/RunControl/ManifestWatcher.h"
 #include "VeltrixUI/RunControl/RunController.h"
@@ -97,8 +97,9 @@ ExportSheetModel::ExportSheetModel(FilesStore& files, TemplatesStore& templates,
         templateName_ = std::move(templateName);
     else if (!templateChoices_.empty())
         templateName_ = templateChoices_.front().name;
-    connect(&templates_.events(), &StoreEvents::templateEntriesChanged, this, &ExportSheetModel::readTemplateChoices);
-    connect(&runs_.events(), &StoreEvents::environmentRefreshed, this, &ExportSheetModel::environmentRefreshed);
+    connect(&templates_.events(), &TemplatesEvents::templateEntriesChanged, this,
+            &ExportSheetModel::readTemplateChoices);
+    connect(&runs_.events(), &RunsEvents::environmentRefreshed, this, &ExportSheetModel::environmentRefreshed);
     RunController& run = runs_.runController(setName_);
     connect(&run, &RunController::recordsRevisionChanged, this, &ExportSheetModel::check);
     connect(&run, &RunController::preflightChanged, this, &ExportSheetModel::check);
@@ -306,7 +307,7 @@ void ExportSheetModel::render(ChangedFile changed) {
     work_ = std::make_shared<std::stop_source>();
     // Counted, so quitting asks first and stops it, until its thread is done.
     std::shared_ptr<void> work = runs_.beginEngineWork(EngineWork::render, [stop = work_] { stop->request_stop(); });
-    QPointer<StoreEvents> store(&runs_.events());
+    QPointer<RunsEvents> store(&runs_.events());
     // It holds the framed folder's lock, maybe for minutes: a thread of its own.
     std::thread([self = QPointer<ExportSheetModel>(this), render = engine_.render, bundle = std::move(*bundle),
                  content = std::move(*content), url = file->url, set = setName_, stop = work_, store,
@@ -357,7 +358,7 @@ void ExportSheetModel::exportImages() {
     work_ = std::make_shared<std::stop_source>();
     std::shared_ptr<void> work = runs_.beginEngineWork(EngineWork::exporting, [stop = work_] { stop->request_stop(); });
     // The outcome reaches the store even after the sheet has closed.
-    QPointer<StoreEvents> store(&exports_.events());
+    QPointer<ExportsEvents> store(&exports_.events());
     ExportsStore* exports = &exports_;
     FilesStore* files = &files_;
     std::thread([self = QPointer<ExportSheetModel>(this), store, exports, files, write = engine_.write,

@@ -1,6 +1,7 @@
 #include "VeltrixUI/Exports/ReleaseReviewModel.h"
 
 #include "VeltrixKit/Export/Releases/ReleaseReferenceStore.h"
+#include "VeltrixKit/Project/ProjectBundle.h"
 #include "VeltrixKit/Records/CaptureSnapshotLock.h"
 #include "VeltrixUI/Support/Observed.h"
 

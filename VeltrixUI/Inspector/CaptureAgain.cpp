@@ -6,11 +6,11 @@
 
 namespace veltrix::ui {
 
-void captureAgain(RunRequests& runs, WindowState& state, const std::vector<Cell>& cells) {
+void captureAgain(RunRequests& runs, const WindowState& state, RunsStore& store, const std::vector<Cell>& cells) {
     if (!runs.canRun()) return;
     const auto& route = state.route();
     if (!route || route->kind != ContentRoute::Kind::set) return;
-    runsOf(state.store()).beginRun(route->name, cells);
+    store.beginRun(route->name, cells);
 }
 
 }  // namespace veltrix::ui

@@ -11,9 +11,10 @@ struct Cell;
 namespace veltrix::ui {
 
 class RunRequests;
+class RunsStore;
 class WindowState;
 
 // Starts a run of those cells of the routed set, unless the window refuses to run now.
-void captureAgain(RunRequests& runs, WindowState& state, const std::vector<Cell>& cells);
+void captureAgain(RunRequests& runs, const WindowState& state, RunsStore& store, const std::vector<Cell>& cells);
 
 }  // namespace veltrix::ui

@@ -5,17 +5,22 @@
 #include "VeltrixUI/ProjectStore/RunsStore.h"
 #include "VeltrixUI/RunControl/RunController.h"
 #include "VeltrixUI/Shell/CaptureShowing.h"
-#include "VeltrixUI/Shell/WindowState.h"
 #include "VeltrixUI/Support/DesktopSeams.h"
 
 namespace veltrix::ui {
 
-ManyCapturesModel::ManyCapturesModel(WindowState& state, CaptureShowing& captures, RunRequests& runs,
-                                     std::string setName, std::vector<Cell> cells)
-    : state_(state), captures_(captures), runs_(runs), setName_(std::move(setName)), cells_(std::move(cells)) {}
+ManyCapturesModel::ManyCapturesModel(WindowState& state, CaptureShowing& captures, RunRequests& runs, FilesStore& files,
+                                     RunsStore& runStore, std::string setName, std::vector<Cell> cells)
+    : state_(state),
+      captures_(captures),
+      runs_(runs),
+      files_(files),
+      runStore_(runStore),
+      setName_(std::move(setName)),
+      cells_(std::move(cells)) {}
 
 ManyCapturesModel::Lines ManyCapturesModel::lines() const {
-    const CaptureCounts counts = runsOf(state_.store()).runController(setName_).counts(cells_);
+    const CaptureCounts counts = runStore_.runController(setName_).counts(cells_);
     Lines lines;
     lines.headline = std::to_string(cells_.size()) + " captures selected";
     if (counts.failed >= 1) lines.failed = std::to_string(counts.failed) + " failed";
@@ -23,16 +28,11 @@ ManyCapturesModel::Lines ManyCapturesModel::lines() const {
     return lines;
 }
 
-bool ManyCapturesModel::canCaptureAgain() const {
-    const RunsStore& runs = runsOf(state_.store());
-    return runs.isIdle() && !runs.runRefusal(setName_);
-}
+bool ManyCapturesModel::canCaptureAgain() const { return runStore_.isIdle() && !runStore_.runRefusal(setName_); }
 
-std::optional<std::string> ManyCapturesModel::captureHelp() const {
-    return runsOf(state_.store()).runRefusal(setName_);
-}
+std::optional<std::string> ManyCapturesModel::captureHelp() const { return runStore_.runRefusal(setName_); }
 
-void ManyCapturesModel::captureAgain() { ui::captureAgain(runs_, state_, cells_); }
+void ManyCapturesModel::captureAgain() { ui::captureAgain(runs_, state_, runStore_, cells_); }
 
 void ManyCapturesModel::showInFinder() {
     QStringList files;
@@ -40,8 +40,7 @@ void ManyCapturesModel::showInFinder() {
         if (const auto picture = captures_.imageFile(cell)) files << QString::fromStdString(picture->string());
     // With no picture yet the file manager still opens, on the project folder.
     if (files.isEmpty()) {
-        Desktop::shared().openUrl(
-            QUrl::fromLocalFile(QString::fromStdString(filesOf(state_.store()).folder().string())));
+        Desktop::shared().openUrl(QUrl::fromLocalFile(QString::fromStdString(files_.folder().string())));
         return;
     }
     Desktop::shared().revealAll(files);

@@ -12,7 +12,9 @@
 namespace veltrix::ui {
 
 class CaptureShowing;
+class FilesStore;
 class RunRequests;
+class RunsStore;
 class WindowState;
 
 class ManyCapturesModel {
@@ -24,8 +26,8 @@ public:
         bool operator==(const Lines&) const = default;
     };
 
-    ManyCapturesModel(WindowState& state, CaptureShowing& captures, RunRequests& runs, std::string setName,
-                      std::vector<Cell> cells);
+    ManyCapturesModel(WindowState& state, CaptureShowing& captures, RunRequests& runs, FilesStore& files,
+                      RunsStore& runStore, std::string setName, std::vector<Cell> cells);
 
     const std::string& setName() const { return setName_; }
     const std::vector<Cell>& cells() const { return cells_; }
@@ -46,6 +48,8 @@ private:
     WindowState& state_;
     CaptureShowing& captures_;
     RunRequests& runs_;
+    FilesStore& files_;
+    RunsStore& runStore_;
     std::string setName_;
     std::vector<Cell> cells_;
 };

@@ -4,7 +4,6 @@
 #include "VeltrixUI/ProjectStore/FilesStore.h"
 #include "VeltrixUI/ProjectStore/ItemNames.h"
 #include "VeltrixUI/ProjectStore/RunsStore.h"
-#include "VeltrixUI/Shell/WindowState.h"
 #include "VeltrixUI/Support/PlainProblem.h"
 
 #include <algorithm>
@@ -21,10 +20,10 @@ std::vector<std::string> keysOf(const Map& map) {
 }
 }  // namespace setdetails
 
-SetDetailsModel::SetDetailsModel(WindowState& model, std::string setName)
-    : model_(model), setName_(std::move(setName)) {}
+SetDetailsModel::SetDetailsModel(FilesStore& files, RunsStore& runs, std::string setName)
+    : files_(files), runs_(runs), setName_(std::move(setName)) {}
 
-SetBinding SetDetailsModel::binding() const { return SetBinding{filesOf(model_.store()), setName_}; }
+SetBinding SetDetailsModel::binding() const { return SetBinding{files_, setName_}; }
 
 const std::vector<std::string>& SetDetailsModel::Facts::problemsOf(const std::string& field) const {
     static const std::vector<std::string> none;
@@ -38,21 +37,21 @@ std::vector<std::string> SetDetailsModel::problemsAmong(const std::vector<Proble
 }
 
 std::vector<std::string> SetDetailsModel::problems(const std::string& field) const {
-    const auto& project = filesOf(model_.store()).project();
+    const auto& project = files_.project();
     if (!project) return {};
-    return problemsAmong(filesOf(model_.store()).foundProblems(), setName_, field);
+    return problemsAmong(files_.foundProblems(), setName_, field);
 }
 
 SetDetailsModel::Facts SetDetailsModel::facts() const {
     Facts facts;
-    const auto& project = filesOf(model_.store()).project();
+    const auto& project = files_.project();
     facts.set = set();
     // The count of the set's cells, without making them: every frame in every
     // locale, device and appearance.
     facts.captures = static_cast<int>(facts.set.frames.size() * facts.set.locales.size() * facts.set.devices.size() *
                                       facts.set.appearances.size());
     // A release reference is saved into the project folder, which must still be there.
-    facts.canReview = runsOf(model_.store()).isIdle() && !filesOf(model_.store()).folderGone();
+    facts.canReview = runs_.isIdle() && !files_.folderGone();
     facts.appearances = {{"Light", false}, {"Dark", false}};
     for (std::size_t i = 0; i < allAppearances.size(); ++i)
         facts.appearances[i].on =
@@ -72,7 +71,7 @@ SetDetailsModel::Facts SetDetailsModel::facts() const {
     facts.flows = setdetails::keysOf(project->flows);
     facts.states = setdetails::keysOf(project->states);
     facts.canAddFrame = !facts.flows.empty();
-    const std::vector<Problem> found = filesOf(model_.store()).foundProblems();
+    const std::vector<Problem> found = files_.foundProblems();
     for (std::string_view field : fields) {
         auto lines = problemsAmong(found, setName_, field);
         if (!lines.empty()) facts.problems[std::string(field)] = std::move(lines);
@@ -87,7 +86,7 @@ void SetDetailsModel::chooseProfile(const std::optional<std::string>& profile) c
 }
 
 void SetDetailsModel::switchDevice(const std::string& slot, bool on) const {
-    const auto& project = filesOf(model_.store()).project();
+    const auto& project = files_.project();
     if (!project) return;
     CaptureSet changed = set();
     std::set<std::string> chosen(changed.devices.begin(), changed.devices.end());
@@ -131,23 +130,20 @@ void SetDetailsModel::removeLocale(const std::string& locale) const {
 }
 
 void SetDetailsModel::addFrame() const {
-    FilesStore& store = filesOf(model_.store());
-    const auto& project = store.project();
+    const auto& project = files_.project();
     if (!project || project->flows.empty()) return;
     CaptureSet changed = set();
     const std::vector<std::string> taken = changed.frameNames();
     changed.frames.push_back(
         Frame{ItemNames::unique("untitled-frame", taken), project->flows.begin()->first, std::nullopt, std::nullopt});
-    store.edit("Add Frame", [&] { setSet(changed); });
+    files_.edit("Add Frame", [&] { setSet(changed); });
 }
 
 void SetDetailsModel::saveReleaseReference() const {
-    if (filesOf(model_.store()).folderRefusal()) return;
-    filesOf(model_.store()).setSheet(ProjectSheet{ProjectSheet::SaveReleaseReference{setName_}});
+    if (files_.folderRefusal()) return;
+    files_.setSheet(ProjectSheet{ProjectSheet::SaveReleaseReference{setName_}});
 }
 
-void SetDetailsModel::compareRelease() const {
-    filesOf(model_.store()).setSheet(ProjectSheet{ProjectSheet::CompareRelease{setName_}});
-}
+void SetDetailsModel::compareRelease() const { files_.setSheet(ProjectSheet{ProjectSheet::CompareRelease{setName_}}); }
 
 }  // namespace veltrix::ui

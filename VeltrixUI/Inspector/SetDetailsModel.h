@@ -18,7 +18,8 @@
 
 namespace veltrix::ui {
 
-class WindowState;
+class FilesStore;
+class RunsStore;
 
 class SetDetailsModel {
 public:
@@ -50,7 +51,7 @@ public:
     // The parts of a set its problem lines go under; "" is the set as a whole.
     static constexpr std::array<std::string_view, 6> fields = PlainProblem::setFields;
 
-    SetDetailsModel(WindowState& model, std::string setName);
+    SetDetailsModel(FilesStore& files, RunsStore& runs, std::string setName);
 
     const std::string& setName() const { return setName_; }
     void setSetName(std::string setName) { setName_ = std::move(setName); }
@@ -80,7 +81,8 @@ public:
     void compareRelease() const;
 
 private:
-    WindowState& model_;
+    FilesStore& files_;
+    RunsStore& runs_;
     std::string setName_;
 };
 

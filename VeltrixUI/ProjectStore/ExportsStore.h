@@ -1,6 +1,8 @@
 #pragma once
 // The export folders a store lists. The store implements it.
 
+#include <QObject>
+
 #include <string>
 #include <vector>
 
@@ -11,17 +13,29 @@ class UsageReporter;
 namespace veltrix::ui {
 
 class ProjectStore;
-class StoreEvents;
+
+// The signal of an exports face, after a real change.
+class ExportsEvents : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+signals:
+    void exportFoldersChanged();
+};
 
 class ExportsStore {
 public:
     virtual ~ExportsStore() = default;
 
-    virtual StoreEvents& events() = 0;
+    ExportsEvents& events() { return events_; }
     virtual const std::vector<std::string>& exportFolders() const = 0;
     virtual void rescanExports() = 0;
     // Where finished exports are reported; none: nowhere.
     virtual UsageReporter* usageReporter() const = 0;
+
+private:
+    ExportsEvents events_;
 };
 
 // The face of a store held only declared.

@@ -3,11 +3,7 @@
 // working project, its folder, bundle and check, and the sheet the window
 // shows over it. The store implements it.
 
-#include "VeltrixKit/Project/Problem.h"
-#include "VeltrixKit/Project/ProjectBundle.h"
-#include "VeltrixKit/Records/PendingRenames.h"
-#include "VeltrixUI/Values/WindowRouting.h"
-
+#include <QObject>
 #include <QString>
 
 #include <filesystem>
@@ -16,17 +12,41 @@
 #include <string>
 #include <vector>
 
+namespace veltrix {
+struct PendingRenames;
+struct Problem;
+struct Project;
+struct ProjectBundle;
+}  // namespace veltrix
+
 namespace veltrix::ui {
 
 class ProjectStore;
-class StoreEvents;
 class UndoManager;
+struct ProjectSheet;
+
+// The signals of a files face, each after a real change.
+class FilesEvents : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+signals:
+    void savedChanged();
+    void workingChanged();
+    void diskChanged();
+    void loadErrorChanged();
+    void sheetChanged();
+    void folderGoneChanged();
+    void interruptedSaveChanged();
+    void outsideChangeChanged();
+};
 
 class FilesStore {
 public:
     virtual ~FilesStore() = default;
 
-    virtual StoreEvents& events() = 0;
+    FilesEvents& events() { return events_; }
     virtual const std::optional<Project>& project() const = 0;
     virtual void setProject(std::optional<Project> project) = 0;
     // `body` as one undo step named `name`.
@@ -48,6 +68,9 @@ public:
     virtual UndoManager* undoManager() const = 0;
     // What the next save renames.
     virtual PendingRenames pendingRenames() const = 0;
+
+private:
+    FilesEvents events_;
 };
 
 // The face of a store held only declared.

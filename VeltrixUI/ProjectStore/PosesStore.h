@@ -4,6 +4,8 @@
 
 #include "VeltrixKit/Render/Poses/PoseLibrary.h"
 
+#include <QObject>
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -12,13 +14,24 @@
 namespace veltrix::ui {
 
 class ProjectStore;
-class StoreEvents;
+
+// The signals of a poses face, each after a real change.
+class PosesEvents : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+signals:
+    void posesChanged();
+    // For tests: the library's poses were read anew.
+    void libraryPosesChanged();
+};
 
 class PosesStore {
 public:
     virtual ~PosesStore() = default;
 
-    virtual StoreEvents& events() = 0;
+    PosesEvents& events() { return events_; }
     virtual std::vector<std::string> poses() const = 0;
     virtual const std::vector<std::string>& libraryPoses() const = 0;
     virtual const std::vector<std::string>& builtInPoses() const = 0;
@@ -27,6 +40,9 @@ public:
     virtual std::optional<PoseLibrary::Source> poseSource(const std::string& name) const = 0;
     // The user's pose library.
     virtual std::filesystem::path poseLibrary() const = 0;
+
+private:
+    PosesEvents events_;
 };
 
 // The face of a store held only declared.

@@ -29,7 +29,7 @@ fs::path standardized(const fs::path& folder) {
 }  // namespace
 
 ProjectStore::ProjectStore(const fs::path& folder, SimulatorClaims& claims, RunAttention* attention, QObject* parent)
-    : StoreEvents(parent),
+    : QObject(parent),
       poseLibraryFolder(PoseLibrary::userFolder()),
       setupChecker(Simctl(std::make_shared<SystemProcessRunner>()), SimulatorApps::forUser()),
       makeRunner(&RunController::defaultRunner),
@@ -39,10 +39,11 @@ ProjectStore::ProjectStore(const fs::path& folder, SimulatorClaims& claims, RunA
       attention_(attention) {
     testRun_ = std::make_unique<RunController>(claims_);
     for (auto changed : {&RunController::isRunningChanged, &RunController::phaseChanged})
-        connect(testRun_.get(), changed, this,
-                [this] { assign(this, wasAnyRunActive_, isAnyRunActive(), &ProjectStore::isAnyRunActiveChanged); });
+        connect(testRun_.get(), changed, this, [this] {
+            assign(&RunsStore::events(), wasAnyRunActive_, isAnyRunActive(), &RunsEvents::isAnyRunActiveChanged);
+        });
     testRun_->onFinished = [store = QPointer(this)] {
-        if (store) emit store->testEnded();
+        if (store) emit store->RunsStore::events().testEnded();
     };
     // The folder's moves show in the folder that holds it (a folder's own
     // watch sees nothing when it is moved), which the watch on the folder's
@@ -93,12 +94,14 @@ void ProjectStore::reload() {
         // One rule for opening and saving: a save never writes through a link.
         if (DiskMarks::isLink(file)) throw PlainMessage(DiskMarks::linkAtOpen(file));
         adopt(ProjectBundle::load(folder_.string()), folderMark, std::move(fileMark));
-        assign(this, loadError_, std::nullopt, &ProjectStore::loadErrorChanged);
+        assign(&FilesStore::events(), loadError_, std::nullopt, &FilesEvents::loadErrorChanged);
     } catch (const fs::filesystem_error& error) {
-        assign(this, loadError_, std::optional<std::string>(fileErrorSentence(error)), &ProjectStore::loadErrorChanged);
+        assign(&FilesStore::events(), loadError_, std::optional<std::string>(fileErrorSentence(error)),
+               &FilesEvents::loadErrorChanged);
     } catch (const std::exception& error) {
         // The engine's errors and unreadable files carry their own sentence.
-        assign(this, loadError_, std::optional<std::string>(error.what()), &ProjectStore::loadErrorChanged);
+        assign(&FilesStore::events(), loadError_, std::optional<std::string>(error.what()),
+               &FilesEvents::loadErrorChanged);
     }
     listTemplates();
     // An export a kill or a quit cut off is put right, so its folder lists as what it holds.
@@ -112,12 +115,12 @@ void ProjectStore::adopt(ProjectBundle loaded, std::optional<DiskMarks::Folder> 
     folderMark_ = folderMark;
     fileMark_ = std::move(fileMark);
     ++loads_;
-    assign(this, folderGone_, false, &ProjectStore::folderGoneChanged);
+    assign(&FilesStore::events(), folderGone_, false, &FilesEvents::folderGoneChanged);
     setSaved(loaded);
     setDisk(DiskNames{});
     projectUndo_.withoutRecording([&] {
         Identity identity = disk_.normalize({}, loaded.project, loaded.project);
-        emit diskChanged();
+        emit FilesStore::events().diskChanged();
         setWorking({std::move(loaded.project), std::move(identity)});
     });
     pending_ = disk_.pending(working_);
@@ -129,7 +132,7 @@ bool ProjectStore::isFolderLoaded() const {
 
 bool ProjectStore::checkFolder() {
     const bool here = isFolderLoaded();
-    assign(this, folderGone_, !here, &ProjectStore::folderGoneChanged);
+    assign(&FilesStore::events(), folderGone_, !here, &FilesEvents::folderGoneChanged);
     return here;
 }
 
@@ -169,7 +172,7 @@ InterruptedSave::Repair ProjectStore::repairInterruptedSave(bool tellsKept) {
 
 void ProjectStore::setInterruptedSave(std::optional<std::string> sentence) {
     interruptedSaveDetails_.clear();
-    assign(this, interruptedSave_, std::move(sentence), &ProjectStore::interruptedSaveChanged);
+    assign(&FilesStore::events(), interruptedSave_, std::move(sentence), &FilesEvents::interruptedSaveChanged);
 }
 
 void ProjectStore::listTemplates() {
@@ -191,7 +194,7 @@ std::string ProjectStore::name() const { return folder_.filename().string(); }
 void ProjectStore::setSaved(std::optional<ProjectBundle> saved) {
     saved_ = std::move(saved);
     edited_ = isEdited();
-    emit savedChanged();
+    emit FilesStore::events().savedChanged();
 }
 
 bool ProjectStore::isEdited() const {
@@ -209,7 +212,7 @@ void ProjectStore::setWorking(Working working) {
         edited_ = (!edited_ && previous.project && working_.project && saved_) || isEdited();
     }
     pending_ = disk_.pending(working_, previous, pending_);
-    emit workingChanged();
+    emit FilesStore::events().workingChanged();
     observeWorking(std::move(previous), projectChanged);
 }
 
@@ -241,12 +244,12 @@ void ProjectStore::setDisk(DiskNames disk) {
     if (disk == disk_) return;
     disk_ = std::move(disk);
     pending_ = disk_.pending(working_);
-    emit diskChanged();
+    emit FilesStore::events().diskChanged();
 }
 
 Identity ProjectStore::deriveIdentity(const Identity& identity, const std::optional<Project>& project) {
     Identity derived = disk_.normalize(identity, project, saved_ ? &saved_->project : nullptr);
-    emit diskChanged();
+    emit FilesStore::events().diskChanged();
     return derived;
 }
 
@@ -274,12 +277,12 @@ std::vector<std::string> ProjectStore::problems() const { return messagesOf(foun
 
 void ProjectStore::setSheet(std::optional<ProjectSheet> sheet) {
     sheet_ = std::move(sheet);
-    emit sheetChanged();
+    emit FilesStore::events().sheetChanged();
 }
 
 void ProjectStore::setRecorder(std::shared_ptr<RecorderModel> recorder) {
     recorder_ = std::move(recorder);
-    emit recorderChanged();
+    emit RunsStore::events().recorderChanged();
 }
 
 FlowNotes& ProjectStore::flowNotes(const std::string& flow) {
@@ -289,7 +292,7 @@ FlowNotes& ProjectStore::flowNotes(const std::string& flow) {
 }
 
 QMetaObject::Connection ProjectStore::watchWorking(QObject* receiver, std::function<void()> changed) {
-    return connect(this, &ProjectStore::workingChanged, receiver, std::move(changed));
+    return connect(&FilesStore::events(), &FilesEvents::workingChanged, receiver, std::move(changed));
 }
 
 // ---- The template list as the editing operations see it
@@ -298,7 +301,7 @@ void ProjectStore::setTemplateEntries(std::vector<TemplateEntry> entries) {
     if (entries == templateEntries_) return;
     auto previous = std::exchange(templateEntries_, std::move(entries));
     problems_.reset();
-    emit templateEntriesChanged();
+    emit TemplatesStore::events().templateEntriesChanged();
     templateUndo_.record(std::move(previous), "Edit",
                          [store = QPointer(this)](const std::vector<TemplateEntry>& snapshot) {
                              if (store) store->setTemplateEntries(snapshot);
@@ -306,7 +309,7 @@ void ProjectStore::setTemplateEntries(std::vector<TemplateEntry> entries) {
 }
 
 void ProjectStore::setTemplateDisk(IdMap<fs::path> disk) {
-    assign(this, templateDisk_, std::move(disk), &ProjectStore::templateDiskChanged);
+    assign(&TemplatesStore::events(), templateDisk_, std::move(disk), &TemplatesEvents::templateDiskChanged);
 }
 
 std::optional<fs::path> ProjectStore::templateFile(const QUuid& id) const {
@@ -387,7 +390,6 @@ void ProjectStore::deleteItem(EditableKind kind, const std::string& name) {
 }
 std::string ProjectStore::list(const std::vector<std::string>& names) { return ItemEditing::list(names); }
 
-StoreEvents& eventsOf(ProjectStore& store) { return store; }
 FilesStore& filesOf(ProjectStore& store) { return store; }
 const FilesStore& filesOf(const ProjectStore& store) { return store; }
 RunsStore& runsOf(ProjectStore& store) { return store; }

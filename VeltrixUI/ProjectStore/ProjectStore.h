@@ -6,12 +6,14 @@
 // manifest watcher per capture set. Main thread only; work off it lands back
 // through the task layer and applies only while the store lives.
 
+#include "VeltrixKit/Project/Problem.h"
 #include "VeltrixKit/Project/ProjectBundle.h"
 #include "VeltrixKit/Records/ClockNote.h"
 #include "VeltrixKit/Records/EnvironmentFacts.h"
 #include "VeltrixKit/Records/InterruptedSave.h"
 #include "VeltrixKit/Records/PendingRenames.h"
 #include "VeltrixKit/Render/Poses/PoseLibrary.h"
+#include "VeltrixKit/Render/Templates/Template.h"
 #include "VeltrixKit/Simulator/SetupChecker.h"
 #include "VeltrixUI/ProjectStore/Deletion.h"
 #include "VeltrixUI/ProjectStore/DiskMarks.h"
@@ -21,8 +23,8 @@
 #include "VeltrixUI/ProjectStore/PosesStore.h"
 #include "VeltrixUI/ProjectStore/ProjectSave.h"
 #include "VeltrixUI/ProjectStore/RunsStore.h"
-#include "VeltrixUI/ProjectStore/StoreEvents.h"
 #include "VeltrixUI/ProjectStore/StoreFiles.h"
+#include "VeltrixUI/ProjectStore/StoreRuns.h"
 #include "VeltrixUI/ProjectStore/TemplatesStore.h"
 #include "VeltrixUI/ProjectStore/UndoSnapshots.h"
 #include "VeltrixUI/ProjectStore/WorkingSnapshot.h"
@@ -68,7 +70,7 @@ class TemplateDocument;
 class UserDefaults;
 struct RunUpdate;
 
-class ProjectStore : public StoreEvents,
+class ProjectStore : public QObject,
                      public EditingStore,
                      public RecordingStore,
                      public FilesStore,
@@ -336,7 +338,6 @@ public:
     // for the store's life under that name, through renames and deletions.
     FlowNotes& flowNotes(const std::string& flow) override;
     QObject* storeObject() override { return this; }
-    StoreEvents& events() override { return *this; }
     QMetaObject::Connection watchWorking(QObject* receiver, std::function<void()> changed) override;
     MakeRunner makeRunner;
     // Where finished captures are reported; the application's own unless replaced.

@@ -23,7 +23,8 @@ struct Environment {
 void ProjectStore::refreshEnvironment() {
     const std::optional<ProjectBundle> current = bundle();
     if (!current) return;
-    assign(this, clockNote_, ClockNote::load(ClockNote::file(current->outputRoot())), &ProjectStore::clockNoteChanged);
+    assign(&RunsStore::events(), clockNote_, ClockNote::load(ClockNote::file(current->outputRoot())),
+           &RunsEvents::clockNoteChanged);
     for (const auto& [set, controller] : runs_) watchManifest(set);
 
     // Starting anew cancels the refresh under way; a report stored meanwhile
@@ -39,16 +40,17 @@ void ProjectStore::refreshEnvironment() {
             return Environment{facts.get(), std::move(report)};
         },
         [this, bundle = *current, looks](Environment environment) {
-            assign(this, facts_, std::move(environment.facts), &ProjectStore::factsChanged);
+            assign(&RunsStore::events(), facts_, std::move(environment.facts), &RunsEvents::factsChanged);
             reloadShownRuns(bundle, pending_);
             refreshOutOfDate();
             if (setupLooks_ == looks) storeSetupReport(std::move(environment.report));
-            emit environmentRefreshed();
+            emit RunsStore::events().environmentRefreshed();
         });
 }
 
 void ProjectStore::storeSetupReport(SetupReport report) {
-    assign(this, setupReport_, std::optional<SetupReport>(std::move(report)), &ProjectStore::setupReportChanged);
+    assign(&RunsStore::events(), setupReport_, std::optional<SetupReport>(std::move(report)),
+           &RunsEvents::setupReportChanged);
     ++setupLooks_;
 }
 

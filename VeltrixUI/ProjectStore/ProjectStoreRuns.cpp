@@ -50,8 +50,9 @@ RunController& ProjectStore::runController(const std::string& set) {
     };
     if (attention_) attention_->track(controller, folder_, set);
     for (auto changed : {&RunController::isRunningChanged, &RunController::phaseChanged})
-        connect(&controller, changed, this,
-                [this] { assign(this, wasAnyRunActive_, isAnyRunActive(), &ProjectStore::isAnyRunActiveChanged); });
+        connect(&controller, changed, this, [this] {
+            assign(&RunsStore::events(), wasAnyRunActive_, isAnyRunActive(), &RunsEvents::isAnyRunActiveChanged);
+        });
     // The run's own lease is let go before it ends here: read at once, the set is free.
     connect(&controller, &RunController::isRunningChanged, this, [this, set] { leaseChanged(set, true); });
     runs_.emplace(set, std::move(made));
@@ -377,7 +378,7 @@ void ProjectStore::tryClockAgain() {
     if (!current) return;
     std::error_code ignored;
     fs::remove(ClockNote::file(current->outputRoot()), ignored);
-    assign(this, clockNote_, std::nullopt, &ProjectStore::clockNoteChanged);
+    assign(&RunsStore::events(), clockNote_, std::nullopt, &RunsEvents::clockNoteChanged);
 }
 
 void ProjectStore::ignore(const PreflightProblem& problem) {

@@ -204,7 +204,7 @@ std::optional<std::string> ProjectStore::followProjectFile() {
 }
 
 void ProjectStore::setOutsideChange(std::optional<std::string> sentence) {
-    assign(this, outsideChange_, std::move(sentence), &ProjectStore::outsideChangeChanged);
+    assign(&FilesStore::events(), outsideChange_, std::move(sentence), &FilesEvents::outsideChangeChanged);
 }
 
 void ProjectStore::revert() {

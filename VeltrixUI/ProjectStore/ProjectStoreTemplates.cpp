@@ -99,8 +99,8 @@ bool ProjectStore::rescanPoses() {
         case PoseLibrary::Source::builtIn: builtIn.push_back(entry.name); break;
         }
     }
-    assign(this, poses_, std::move(project), &ProjectStore::posesChanged);
-    assign(this, libraryPoses_, std::move(library), &ProjectStore::libraryPosesChanged);
+    assign(&PosesStore::events(), poses_, std::move(project), &PosesEvents::posesChanged);
+    assign(&PosesStore::events(), libraryPoses_, std::move(library), &PosesEvents::libraryPosesChanged);
     builtInPoses_ = std::move(builtIn);
 
     std::vector<std::string> signature;
@@ -140,7 +140,7 @@ void ProjectStore::recoverCutOffExports() {
 void ProjectStore::rescanExports() {
     std::vector<std::string> names;
     for (const fs::path& folder : scan(folder_ / "exports", std::nullopt)) names.push_back(folder.filename().string());
-    assign(this, exportFolders_, std::move(names), &ProjectStore::exportFoldersChanged);
+    assign(&ExportsStore::events(), exportFolders_, std::move(names), &ExportsEvents::exportFoldersChanged);
 }
 
 std::vector<fs::path> ProjectStore::scan(const fs::path& folder, const std::optional<std::string>& extension) {

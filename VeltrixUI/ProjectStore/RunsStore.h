@@ -1,14 +1,11 @@
 #pragma once
 // The runs of a store as the window's parts start and read them: a
 // controller per capture set, the tests of a cut flow, the recording, the
-// setup check and the simulators it names. The store implements it.
+// setup check and the simulators it names. The store implements it; the
+// values it names are StoreRuns.h's.
 
-#include "VeltrixKit/Project/CaptureMatrix.h"
-#include "VeltrixKit/Project/ProjectBundle.h"
-#include "VeltrixKit/Records/ClockNote.h"
-#include "VeltrixKit/Simulator/SetupChecker.h"
+#include <QObject>
 
-#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -16,7 +13,14 @@
 #include <vector>
 
 namespace veltrix {
+struct Cell;
+struct ClockNote;
 struct PreflightProblem;
+struct Project;
+struct ProjectBundle;
+struct SetupChecker;
+struct SetupReport;
+struct SimulatorDevice;
 }  // namespace veltrix
 
 namespace veltrix::ui {
@@ -27,42 +31,34 @@ class RecorderModel;
 class RunAttention;
 class RunController;
 class SimulatorClaims;
-class StoreEvents;
+struct FlowTest;
+enum class EngineWork;
 
-// A test of a cut flow (Test Up to Here): the flow, how many of its steps
-// from the first it plays, and the one cell it captures.
-struct FlowTest {
-    std::string flow;
-    std::size_t steps = 0;
-    std::size_t of = 0;
-    Cell cell;
+// The signals of a runs face, each after a real change.
+class RunsEvents : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
 
-    // "Test of journal-entry up to step 2 of 3".
-    std::string title() const;
+signals:
+    void recorderChanged();
+    // Some run of the project started or ended its setup check or its run.
+    void isAnyRunActiveChanged();
+    // For tests: the facts of the machine's environment were read anew.
+    void factsChanged();
+    void setupReportChanged();
+    void clockNoteChanged();
+    // A refresh applied its results.
+    void environmentRefreshed();
+    // A test of a cut flow ended.
+    void testEnded();
 };
-
-// What a setup checklist opens with: a run held back by its check, or a review.
-struct SetupRequest {
-    std::string set;
-    std::vector<Cell> cells;
-    // The report narrowed to the cells.
-    SetupReport report;
-    // A held-back run starts once a check finds its cells ready.
-    bool runsWhenReady = false;
-    // The bundle the held-back run was to use; none for a review.
-    std::optional<ProjectBundle> bundle;
-    // A review checks again as soon as it opens.
-    bool checksNow = false;
-};
-
-// Engine work of the window's besides runs, which the quit asks about and stops.
-enum class EngineWork { render, exporting };
 
 class RunsStore {
 public:
     virtual ~RunsStore() = default;
 
-    virtual StoreEvents& events() = 0;
+    RunsEvents& events() { return events_; }
     // Made on first use and kept for the life of the store.
     virtual RunController& runController(const std::string& set) = 0;
     virtual bool isAnyRunActive() const = 0;
@@ -75,7 +71,7 @@ public:
     virtual void beginTest(FlowTest test, Project trying) = 0;
     // The run without its check; `bundle` none: the store's.
     virtual void startRun(const std::string& set, const std::vector<Cell>& cells,
-                          const std::optional<ProjectBundle>& bundle = std::nullopt) = 0;
+                          const std::optional<ProjectBundle>& bundle) = 0;
     virtual RunController& testRun() const = 0;
     virtual const std::optional<FlowTest>& lastTest() const = 0;
     // Why no run of the set starts here now; none when it may.
@@ -100,6 +96,9 @@ public:
                        const std::vector<SimulatorDevice>& among) = 0;
     virtual void ignore(const PreflightProblem& problem) = 0;
     virtual void stopIgnoring(const PreflightProblem& problem) = 0;
+
+private:
+    RunsEvents events_;
 };
 
 // The face of a store held only declared.

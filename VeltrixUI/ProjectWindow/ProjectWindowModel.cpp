@@ -36,11 +36,14 @@ ProjectWindowModel::ProjectWindowModel(ProjectStore& store, QObject* parent)
       exportStage_(std::make_unique<StageController>(StageController::FitRule::bothWays)),
       states_(std::make_unique<StatesModel>()) {
     installOpenTemplateContent();
-    connect(&store_, &ProjectStore::interruptedSaveChanged, this, &ProjectWindowModel::interruptedSaveChanged);
-    connect(&store_, &ProjectStore::outsideChangeChanged, this, &ProjectWindowModel::outsideChangeChanged);
-    connect(&store_, &ProjectStore::workingChanged, this, &ProjectWindowModel::cancelOrphanedRecording);
+    connect(&filesOf(store_).events(), &FilesEvents::interruptedSaveChanged, this,
+            &ProjectWindowModel::interruptedSaveChanged);
+    connect(&filesOf(store_).events(), &FilesEvents::outsideChangeChanged, this,
+            &ProjectWindowModel::outsideChangeChanged);
+    connect(&filesOf(store_).events(), &FilesEvents::workingChanged, this,
+            &ProjectWindowModel::cancelOrphanedRecording);
     // A test of a cut flow shows its screen from its scratch folder, said to be the test's.
-    connect(&store_, &ProjectStore::testEnded, this, &ProjectWindowModel::showTestPicture);
+    connect(&runsOf(store_).events(), &RunsEvents::testEnded, this, &ProjectWindowModel::showTestPicture);
     // Poses imported by any window, or changed while another application was
     // in front, may change what the template editors show; export folders
     // may have been removed or added meanwhile too.

@@ -1,7 +1,8 @@
 #include "VeltrixUI/ProjectWindow/RunLogPaneModel.h"
 
 #include "VeltrixUI/Editors/FlowEditorModel.h"
-#include "VeltrixUI/ProjectStore/StoreEvents.h"
+#include "VeltrixUI/ProjectStore/FilesStore.h"
+#include "VeltrixUI/ProjectStore/RunsStore.h"
 #include "VeltrixUI/Shell/EditorModels.h"
 #include "VeltrixUI/Shell/RunRequests.h"
 #include "VeltrixUI/Shell/WindowMessages.h"
@@ -17,18 +18,17 @@
 
 namespace veltrix::ui {
 
-RunLogPaneModel::RunLogPaneModel(WindowState& state, RunRequests& runs, EditorModels& editors, WindowMessages& messages,
-                                 QObject* parent)
+RunLogPaneModel::RunLogPaneModel(WindowState& state, FilesStore& files, RunsStore& runStore, RunRequests& runs,
+                                 EditorModels& editors, WindowMessages& messages, QObject* parent)
     : QObject(parent), state_(state), runs_(runs), editors_(editors), messages_(messages) {
     later_.setSingleShot(true);
     later_.setInterval(0);
     connect(&later_, &QTimer::timeout, this, &RunLogPaneModel::refresh);
     // Which log shows follows the route and, for a flow, the project's frames.
     connect(&state_, &WindowState::routeChanged, this, &RunLogPaneModel::due);
-    StoreEvents& store = eventsOf(state_.store());
-    connect(&store, &StoreEvents::workingChanged, this, &RunLogPaneModel::due);
+    connect(&files.events(), &FilesEvents::workingChanged, this, &RunLogPaneModel::due);
     // A test of the flow shows its own log.
-    connect(&store, &StoreEvents::isAnyRunActiveChanged, this, &RunLogPaneModel::due);
+    connect(&runStore.events(), &RunsEvents::isAnyRunActiveChanged, this, &RunLogPaneModel::due);
     // The first log shown is no change: nothing starts afresh.
     follow(runs_.logRun());
     run_ = runs_.logRun();

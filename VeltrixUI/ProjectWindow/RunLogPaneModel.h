@@ -22,6 +22,8 @@
 
 namespace veltrix::ui {
 
+class RunsStore;
+class FilesStore;
 class EditorModels;
 class RunRequests;
 class WindowMessages;
@@ -36,8 +38,8 @@ public:
         bool operator==(const EmptyState&) const = default;
     };
 
-    RunLogPaneModel(WindowState& state, RunRequests& runs, EditorModels& editors, WindowMessages& messages,
-                    QObject* parent = nullptr);
+    RunLogPaneModel(WindowState& state, FilesStore& files, RunsStore& runStore, RunRequests& runs,
+                    EditorModels& editors, WindowMessages& messages, QObject* parent = nullptr);
     ~RunLogPaneModel() override;
 
     WindowState& state() const { return state_; }

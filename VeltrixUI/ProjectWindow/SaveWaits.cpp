@@ -14,15 +14,16 @@ std::optional<std::string> waitsForSave(const FilesStore& files) {
     return "Save first: renames move captures when you save.";
 }
 
-std::optional<std::string> listingWaits(const WindowState& state, const EditorModels& editors) {
+std::optional<std::string> listingWaits(const WindowState& state, const ProjectStore& store,
+                                        const EditorModels& editors) {
     const auto& route = state.route();
     if (!route || route->kind != ContentRoute::Kind::templateFile) return std::nullopt;
-    if (!templatesOf(state.store()).templateNamed(route->name)) return std::nullopt;
+    if (!templatesOf(store).templateNamed(route->name)) return std::nullopt;
     const auto open = editors.openTemplateModels();
     const auto editor = open.find(route->name);
     if (editor == open.end()) return std::nullopt;
     const std::string& set = editor->second->setName();
-    if (!filesOf(state.store()).pendingRenames().movesCaptures(set)) return std::nullopt;
+    if (!filesOf(store).pendingRenames().movesCaptures(set)) return std::nullopt;
     return "Save to see " + Bidi::isolated(set) + "'s captures here: they move to their new names when you save.";
 }
 

@@ -10,6 +10,7 @@ namespace veltrix::ui {
 
 class EditorModels;
 class FilesStore;
+class ProjectStore;
 class WindowState;
 
 namespace SaveWaits {
@@ -17,7 +18,8 @@ namespace SaveWaits {
 // "Save first: renames move captures when you save." while renames are pending.
 std::optional<std::string> waitsForSave(const FilesStore& files);
 // On a template route whose open editor previews a set a pending rename moves.
-std::optional<std::string> listingWaits(const WindowState& state, const EditorModels& editors);
+std::optional<std::string> listingWaits(const WindowState& state, const ProjectStore& store,
+                                        const EditorModels& editors);
 
 }  // namespace SaveWaits
 }  // namespace veltrix::ui

@@ -8,16 +8,16 @@
 
 namespace veltrix::ui::SceneRecord {
 
-void apply(const SceneStorage& stored, WindowState& state, EditorModels& editors) {
+void apply(const SceneStorage& stored, WindowState& state, const FilesStore& files, EditorModels& editors) {
     state.setInspectorShown(stored.inspector);
     state.setRunLogShown(stored.runLog);
     if (stored.memory)
         if (const auto memory = WindowMemory::decoded(*stored.memory))
-            WindowMemoryKeeper::restore(state, editors, *memory);
+            WindowMemoryKeeper::restore(state, files, editors, *memory);
 }
 
-std::optional<ContentRoute> restoredRoute(const SceneStorage& stored, const WindowState& state) {
-    return WindowRules::existing(state.store(), stored.storedRoute());
+std::optional<ContentRoute> restoredRoute(const SceneStorage& stored, const ProjectStore& store) {
+    return WindowRules::existing(store, stored.storedRoute());
 }
 
 SceneStorage of(const WindowState& state, const EditorModels& editors, const std::set<SidebarSection>& expanded) {
@@ -32,14 +32,13 @@ SceneStorage of(const WindowState& state, const EditorModels& editors, const std
 
 std::string sidebarHiddenKey(const std::filesystem::path& folder) { return "SidebarHidden " + folder.string(); }
 
-void applySidebar(const UserDefaults& defaults, WindowState& state) {
-    const bool hidden = defaults.boolean(sidebarHiddenKey(filesOf(state.store()).folder())).value_or(false);
+void applySidebar(const UserDefaults& defaults, WindowState& state, const FilesStore& files) {
+    const bool hidden = defaults.boolean(sidebarHiddenKey(files.folder())).value_or(false);
     state.setSidebarVisibility(hidden ? SidebarVisibility::detailOnly : SidebarVisibility::all);
 }
 
-void storeSidebar(UserDefaults& defaults, const WindowState& state) {
-    defaults.set(sidebarHiddenKey(filesOf(state.store()).folder()),
-                 state.sidebarVisibility() == SidebarVisibility::detailOnly);
+void storeSidebar(UserDefaults& defaults, const WindowState& state, const FilesStore& files) {
+    defaults.set(sidebarHiddenKey(files.folder()), state.sidebarVisibility() == SidebarVisibility::detailOnly);
 }
 
 }  // namespace veltrix::ui::SceneRecord

@@ -14,6 +14,8 @@
 namespace veltrix::ui {
 
 class EditorModels;
+class FilesStore;
+class ProjectStore;
 class UserDefaults;
 class WindowState;
 
@@ -22,16 +24,16 @@ namespace SceneRecord {
 // First appearance: the stored switches and memory into the model. A window
 // not restored at launch passes a fresh SceneStorage and keeps its defaults.
 // Its route comes later, from restoredRoute, after the queued requests.
-void apply(const SceneStorage& stored, WindowState& state, EditorModels& editors);
+void apply(const SceneStorage& stored, WindowState& state, const FilesStore& files, EditorModels& editors);
 // The stored route while its item still exists.
-std::optional<ContentRoute> restoredRoute(const SceneStorage& stored, const WindowState& state);
+std::optional<ContentRoute> restoredRoute(const SceneStorage& stored, const ProjectStore& store);
 // The window's record now, with the sections its sidebar has open.
 SceneStorage of(const WindowState& state, const EditorModels& editors, const std::set<SidebarSection>& expanded);
 
 // "SidebarHidden " and the folder's path.
 std::string sidebarHiddenKey(const std::filesystem::path& folder);
-void applySidebar(const UserDefaults& defaults, WindowState& state);
-void storeSidebar(UserDefaults& defaults, const WindowState& state);
+void applySidebar(const UserDefaults& defaults, WindowState& state, const FilesStore& files);
+void storeSidebar(UserDefaults& defaults, const WindowState& state, const FilesStore& files);
 
 }  // namespace SceneRecord
 }  // namespace veltrix::ui

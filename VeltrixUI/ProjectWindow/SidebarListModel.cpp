@@ -21,19 +21,19 @@ SidebarListModel::SidebarListModel(QObject* parent) : QAbstractItemModel(parent)
     for (auto& section : sections_) section.rows.clear();
 }
 
-void SidebarListModel::follow(WindowState& state) {
+void SidebarListModel::follow(WindowState& state, ProjectStore& store) {
     state_ = &state;
-    ProjectStore& store = state.store();
-    for (auto signal :
-         {&ProjectStore::workingChanged, &ProjectStore::templateEntriesChanged, &ProjectStore::exportFoldersChanged})
-        connect(&store, signal, this, &SidebarListModel::refresh);
+    store_ = &store;
+    connect(&filesOf(store).events(), &FilesEvents::workingChanged, this, &SidebarListModel::refresh);
+    connect(&templatesOf(store).events(), &TemplatesEvents::templateEntriesChanged, this, &SidebarListModel::refresh);
+    connect(&exportsOf(store).events(), &ExportsEvents::exportFoldersChanged, this, &SidebarListModel::refresh);
     connect(&state, &WindowState::renamingChanged, this, &SidebarListModel::refresh);
     refresh();
 }
 
 void SidebarListModel::refresh() {
     if (!state_) return;
-    const ProjectStore& store = state_->store();
+    const ProjectStore& store = *store_;
     SidebarSource source{store.project() ? &*store.project() : nullptr, &store.templateEntries(),
                          &store.exportFolders(), state_->renaming(),
                          [this](const std::string& set) { return badge(set); }};
@@ -45,7 +45,7 @@ void SidebarListModel::refresh() {
 }
 
 SetBadge SidebarListModel::badge(const std::string& set) {
-    RunController& run = state_->store().runController(set);
+    RunController& run = store_->runController(set);
     // A row redraws only when its set starts or stops or its standing changes.
     if (watched_.insert(&run).second) {
         connect(&run, &RunController::isRunningChanged, this, &SidebarListModel::refresh);

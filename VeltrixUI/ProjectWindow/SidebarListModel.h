@@ -15,6 +15,7 @@
 
 namespace veltrix::ui {
 
+class ProjectStore;
 class RunController;
 class WindowState;
 
@@ -29,7 +30,7 @@ public:
 
     // Keeps the rows current with the window's state, its store and the sets'
     // run controllers, which it makes as their rows appear.
-    void follow(WindowState& state);
+    void follow(WindowState& state, ProjectStore& store);
     void refresh();
 
     // `unchanged`: sections whose rows already show what they would get.
@@ -63,6 +64,7 @@ private:
 
     std::vector<SidebarSectionRows> sections_;
     QPointer<WindowState> state_;
+    ProjectStore* store_ = nullptr;
     std::set<const RunController*> watched_;
 };
 

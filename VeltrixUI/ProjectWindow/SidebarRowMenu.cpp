@@ -35,11 +35,10 @@ std::vector<SidebarMenuItem> items(const ContentRoute& route, const SidebarMenuF
     return out;
 }
 
-SidebarMenuFacts facts(WindowState& state, const ItemCommands& items, const ContentRoute& route) {
+SidebarMenuFacts facts(ProjectStore& store, const ItemCommands& items, const ContentRoute& route) {
     const auto editable = EditableKinds::editable(route);
     if (!editable) return {};
     const auto& [kind, name] = *editable;
-    ProjectStore& store = state.store();
     SidebarMenuFacts facts;
     if (kind == EditableKind::set) {
         facts.anyRunActive = store.isAnyRunActive();
@@ -58,8 +57,8 @@ SidebarMenuFacts facts(WindowState& state, const ItemCommands& items, const Cont
     return facts;
 }
 
-void perform(SidebarMenuItem::Action action, WindowState& state, CaptureShowing& captures, RunRequests& runs,
-             ItemCommands& items, WindowCommands& commands, const ContentRoute& route) {
+void perform(SidebarMenuItem::Action action, WindowState& state, ProjectStore& store, CaptureShowing& captures,
+             RunRequests& runs, ItemCommands& items, WindowCommands& commands, const ContentRoute& route) {
     using A = SidebarMenuItem::Action;
     const auto editable = EditableKinds::editable(route);
     if (!editable) return;
@@ -71,8 +70,7 @@ void perform(SidebarMenuItem::Action action, WindowState& state, CaptureShowing&
         commands.runFailed();
         break;
     case A::createTemplate:
-        state.store().setSheet(ProjectSheet{
-            ProjectSheet::NewTemplate{std::make_shared<NewTemplateModel>(state.store(), state.store(), name)}});
+        store.setSheet(ProjectSheet{ProjectSheet::NewTemplate{std::make_shared<NewTemplateModel>(store, store, name)}});
         break;
     case A::rename:
         if (state.route() != route) state.setRoute(route);
@@ -83,9 +81,7 @@ void perform(SidebarMenuItem::Action action, WindowState& state, CaptureShowing&
         if (const auto where = items.finderPath(kind, name))
             Desktop::shared().reveal(QString::fromStdString(where->string()));
         break;
-    case A::deleteItem:
-        items.setPendingDeletion(PendingDeletion{kind, name, state.store().deletion(kind, name)});
-        break;
+    case A::deleteItem: items.setPendingDeletion(PendingDeletion{kind, name, store.deletion(kind, name)}); break;
     case A::divider: break;
     }
 }

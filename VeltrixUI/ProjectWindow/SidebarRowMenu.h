@@ -13,6 +13,7 @@
 
 namespace veltrix::ui {
 
+class ProjectStore;
 class CaptureShowing;
 class ItemCommands;
 class RunRequests;
@@ -45,9 +46,9 @@ namespace SidebarRowMenu {
 std::vector<SidebarMenuItem> items(const ContentRoute& route, const SidebarMenuFacts& facts);
 
 // The facts of this moment; building a set's menu may make its run controller.
-SidebarMenuFacts facts(WindowState& state, const ItemCommands& items, const ContentRoute& route);
-void perform(SidebarMenuItem::Action action, WindowState& state, CaptureShowing& captures, RunRequests& runs,
-             ItemCommands& items, WindowCommands& commands, const ContentRoute& route);
+SidebarMenuFacts facts(ProjectStore& store, const ItemCommands& items, const ContentRoute& route);
+void perform(SidebarMenuItem::Action action, WindowState& state, ProjectStore& store, CaptureShowing& captures,
+             RunRequests& runs, ItemCommands& items, WindowCommands& commands, const ContentRoute& route);
 
 }  // namespace SidebarRowMenu
 

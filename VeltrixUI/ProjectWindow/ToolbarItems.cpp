@@ -9,8 +9,7 @@
 
 namespace veltrix::ui::ToolbarItems {
 
-Facts facts(WindowState& state, EditorModels& editors, ExportBrowsing& browsing) {
-    const ProjectStore& store = state.store();
+Facts facts(WindowState& state, const ProjectStore& store, EditorModels& editors, ExportBrowsing& browsing) {
     Facts facts;
     facts.showsDetail = state.hasColumns();
     facts.folderName = QString::fromStdString(store.folder().filename().string());

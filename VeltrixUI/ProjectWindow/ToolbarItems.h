@@ -14,6 +14,7 @@
 
 namespace veltrix::ui {
 
+class ProjectStore;
 class EditorModels;
 class ExportBrowsing;
 class WindowState;
@@ -66,7 +67,7 @@ struct Facts {
 };
 
 // Reading makes the routed template's editor on first use.
-Facts facts(WindowState& state, EditorModels& editors, ExportBrowsing& browsing);
+Facts facts(WindowState& state, const ProjectStore& store, EditorModels& editors, ExportBrowsing& browsing);
 std::vector<ToolbarItem> items(const Facts& facts);
 
 }  // namespace ToolbarItems

@@ -8,11 +8,12 @@
 
 namespace veltrix::ui::UnsavedBanner {
 
-Facts facts(const UnsavedWork& work, const RunRequests& runs, const WindowState& state, const EditorModels& editors) {
+Facts facts(const UnsavedWork& work, const RunRequests& runs, const WindowState& state, const ProjectStore& store,
+            const EditorModels& editors) {
     return {.hasUnsavedChanges = work.hasUnsavedChanges(),
             .saveProblems = work.saveProblems(),
             .runBlocked = runs.runBlocked(),
-            .listingWaits = SaveWaits::listingWaits(state, editors)};
+            .listingWaits = SaveWaits::listingWaits(state, store, editors)};
 }
 
 std::optional<ProjectBanner> banner(const Facts& facts, std::function<void()> revert, std::function<void()> save) {

@@ -11,6 +11,7 @@
 
 namespace veltrix::ui {
 
+class ProjectStore;
 class EditorModels;
 class RunRequests;
 class UnsavedWork;
@@ -26,7 +27,8 @@ struct Facts {
     bool operator==(const Facts&) const = default;
 };
 
-Facts facts(const UnsavedWork& work, const RunRequests& runs, const WindowState& state, const EditorModels& editors);
+Facts facts(const UnsavedWork& work, const RunRequests& runs, const WindowState& state, const ProjectStore& store,
+            const EditorModels& editors);
 // None while nothing is unsaved.
 std::optional<ProjectBanner> banner(const Facts& facts, std::function<void()> revert, std::function<void()> save);
 

@@ -35,7 +35,7 @@ bool has(const std::vector<T>& values, const T& value) {
 
 }  // namespace
 
-WindowMemoryKeeper::WindowMemoryKeeper(WindowState& state, EditorModels& editors,
+WindowMemoryKeeper::WindowMemoryKeeper(WindowState& state, const FilesStore& files, EditorModels& editors,
                                        const std::optional<QByteArray>& saved, Store store, QObject* parent)
     : QObject(parent), state_(state), editorModels_(editors), store_(std::move(store)) {
     last_ = memory(state, editors);
@@ -46,7 +46,7 @@ WindowMemoryKeeper::WindowMemoryKeeper(WindowState& state, EditorModels& editors
         connect(&editors.editorEvents(), signal, this, &WindowMemoryKeeper::keep);
     watchEditors();
     if (saved)
-        if (const auto stored = WindowMemory::decoded(*saved)) restore(state, editors, *stored);
+        if (const auto stored = WindowMemory::decoded(*saved)) restore(state, files, editors, *stored);
 }
 
 WindowMemory WindowMemoryKeeper::memory(const WindowState& state, const EditorModels& editors) {
@@ -75,8 +75,9 @@ WindowMemory::TemplateView WindowMemoryKeeper::remembered(const TemplateEditorMo
     return view;
 }
 
-void WindowMemoryKeeper::restore(WindowState& state, EditorModels& editors, const WindowMemory& memory) {
-    const WindowMemory::Kept kept = memory.kept(cellsBySet(state.store().project()));
+void WindowMemoryKeeper::restore(WindowState& state, const FilesStore& files, EditorModels& editors,
+                                 const WindowMemory& memory) {
+    const WindowMemory::Kept kept = memory.kept(cellsBySet(files.project()));
     WindowState::CellSelection selection = state.selection();
     for (const auto& [set, cells] : kept.selection) selection[set] = cells;
     state.setSelection(std::move(selection));

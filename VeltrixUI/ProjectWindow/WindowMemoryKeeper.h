@@ -15,6 +15,7 @@
 namespace veltrix::ui {
 
 class EditorModels;
+class FilesStore;
 class TemplateEditorModel;
 class WindowState;
 
@@ -24,13 +25,13 @@ public:
     using Store = std::function<void(std::optional<QByteArray>)>;
 
     // Restores `saved` when it reads; unreadable memory is left alone until the next write.
-    WindowMemoryKeeper(WindowState& state, EditorModels& editors, const std::optional<QByteArray>& saved, Store store,
-                       QObject* parent = nullptr);
+    WindowMemoryKeeper(WindowState& state, const FilesStore& files, EditorModels& editors,
+                       const std::optional<QByteArray>& saved, Store store, QObject* parent = nullptr);
 
     // The window's memory now.
     static WindowMemory memory(const WindowState& state, const EditorModels& editors);
     // Brings the window to it, as far as the project still has what it names.
-    static void restore(WindowState& state, EditorModels& editors, const WindowMemory& memory);
+    static void restore(WindowState& state, const FilesStore& files, EditorModels& editors, const WindowMemory& memory);
     // What one editor shows.
     static WindowMemory::TemplateView remembered(const TemplateEditorModel& editor);
     // Brings one editor to a remembered view, as far as its set allows.

@@ -371,66 +371,74 @@ void RecorderModel::stop() {
             cancel();
             return;
         }
-        catchUpTimer_.stop();
-        if (!storeObject_) {
-            cancel();
-            return;
-        }
-        if (recording_) {
-            const auto closing = recording_->closingSteps(steps());
-            if (!closing.empty()) record(closing, "Add Wait For", std::nullopt);
-            setPlayed(steps());
-        }
-        const std::vector<FlowStep> s = steps();
-        if (!FlowSteps::tapsAfterLastLink(s) || !FlowSteps::destination(s)) {
-            finish();
-            return;
-        }
-        std::optional<std::string> heading;
-        if (screen_)
-            for (const AccessibilityElement& element : screen_->elements)
-                if (element.type == "Heading") {
-                    if (element.label && !ElementTraits::isVolatile(*element.label, false)) heading = element.label;
-                    break;
-                }
-        setPhase({Phase::FindingLink{0, 0}});
-        FlowRecorder::Screens screens;
-        if (recording_) {
-            screens.destination = recording_->screen;
-            screens.beforeLastTap = recording_->previousScreen;
-        }
-        QPointer<RecorderModel> self(this);
-        run<LinkFinding>(
-            [s, heading, screens, self](FlowRecorder& recorder, const Cancellation& c) -> LinkFinding {
-                // A stopped search ends the recording with what it found.
-                try {
-                    return recorder.findLink(
-                        s, heading, screens,
-                        [self](int attempt, int total, const std::string&) {
-                            onMainThread(self, [self, attempt, total] {
-                                if (!self->finished_) self->setPhase({Phase::FindingLink{attempt, total}});
-                            });
-                        },
-                        c);
-                } catch (const Cancelled&) {
-                    return LinkFinding{};
-                }
-            },
-            [this, s](LinkFinding finding) {
-                if (storeObject_) {
-                    FlowNotes& notes = store_->flowNotes(flowName_);
-                    if (finding.link && finding.steps)
-                        notes.setLinkOffer(FlowNotes::LinkOffer{
-                            FlowNotes::LinkOffer::Opens{*finding.link, *finding.steps, s, finding.wholeWay}});
-                    else if (finding.metOpenPrompt())
-                        notes.setLinkOffer(FlowNotes::LinkOffer{FlowNotes::LinkOffer::AsksToOpen{}});
-                }
-                finish();
-            });
-        // A cancelled search returns what it found; the engine ends it without throwing.
+        stopCaughtUp();
         return;
     }
     cancel();
+}
+
+void RecorderModel::stopCaughtUp() {
+    catchUpTimer_.stop();
+    if (!storeObject_) {
+        cancel();
+        return;
+    }
+    if (recording_) {
+        const auto closing = recording_->closingSteps(steps());
+        if (!closing.empty()) record(closing, "Add Wait For", std::nullopt);
+        setPlayed(steps());
+    }
+    const std::vector<FlowStep> s = steps();
+    if (!FlowSteps::tapsAfterLastLink(s) || !FlowSteps::destination(s)) {
+        finish();
+        return;
+    }
+    findLinkThenFinish(s);
+}
+
+void RecorderModel::findLinkThenFinish(const std::vector<FlowStep>& s) {
+    std::optional<std::string> heading;
+    if (screen_)
+        for (const AccessibilityElement& element : screen_->elements)
+            if (element.type == "Heading") {
+                if (element.label && !ElementTraits::isVolatile(*element.label, false)) heading = element.label;
+                break;
+            }
+    setPhase({Phase::FindingLink{0, 0}});
+    FlowRecorder::Screens screens;
+    if (recording_) {
+        screens.destination = recording_->screen;
+        screens.beforeLastTap = recording_->previousScreen;
+    }
+    // A cancelled search returns what it found; the engine ends it without throwing.
+    QPointer<RecorderModel> self(this);
+    run<LinkFinding>(
+        [s, heading, screens, self](FlowRecorder& recorder, const Cancellation& c) -> LinkFinding {
+            // A stopped search ends the recording with what it found.
+            try {
+                return recorder.findLink(
+                    s, heading, screens,
+                    [self](int attempt, int total, const std::string&) {
+                        onMainThread(self, [self, attempt, total] {
+                            if (!self->finished_) self->setPhase({Phase::FindingLink{attempt, total}});
+                        });
+                    },
+                    c);
+            } catch (const Cancelled&) {
+                return LinkFinding{};
+            }
+        },
+        [this, s](LinkFinding finding) {
+            if (storeObject_) {
+                FlowNotes& notes = store_->flowNotes(flowName_);
+                if (finding.link && finding.steps)
+                    notes.setLinkOffer(FlowNotes::LinkOffer{
+                        FlowNotes::LinkOffer::Opens{*finding.link, *finding.steps, s, finding.wholeWay}});
+                else if (finding.metOpenPrompt())
+                    notes.setLinkOffer(FlowNotes::LinkOffer{FlowNotes::LinkOffer::AsksToOpen{}});
+            }
+            finish();
+        });
 }
 
 void RecorderModel::cancel() {

@@ -179,6 +179,11 @@ private:
     void startMirror(const std::string& udid);
     void mirrorEnded(const std::optional<std::string>& error);
     void finish();
+    // Stop once the recording has played what the flow holds: its closing
+    // steps, then a search for a link to the screen the taps reached.
+    void stopCaughtUp();
+    // The search, whose offer goes to the flow's notes before the recording ends.
+    void findLinkThenFinish(const std::vector<FlowStep>& steps);
     void record(const std::vector<FlowStep>& steps, const QString& name,
                 const std::optional<std::vector<std::string>>& notes);
     void commitTap(QPointF point);

@@ -22,7 +22,7 @@ CellState::Status cellStatusOf(CaptureStatus status) {
     case CaptureStatus::captured: return Status::captured;
     case CaptureStatus::unsettled: return Status::unsettled;
     case CaptureStatus::failed: return Status::failed;
-    case CaptureStatus::skipped: return Status::signedOut;
+    case CaptureStatus::signedOut: return Status::signedOut;
     case CaptureStatus::needsReview: return Status::needsReview;
     case CaptureStatus::outOfDate: return Status::outOfDate;
     }

@@ -1,11 +1,15 @@
 #include "VeltrixUI/Setup/SetupModel.h"
 
 #include "VeltrixKit/Core/Text.h"
+#include "VeltrixKit/Simulator/Setup.h"
 #include "VeltrixKit/Simulator/SimulatorLock.h"
 #include "VeltrixUI/ProjectStore/FilesStore.h"
+#include "VeltrixUI/ProjectStore/RunsStore.h"
+#include "VeltrixUI/ProjectStore/StoreRuns.h"
 #include "VeltrixUI/Support/Observed.h"
 #include "VeltrixUI/Support/PlainProblem.h"
 #include "VeltrixUI/Support/SimulatorClaims.h"
+#include "VeltrixUI/Values/WindowRouting.h"
 
 #include <algorithm>
 #include <set>

@@ -12,7 +12,7 @@
 #include "VeltrixKit/Project/ProjectBundle.h"
 #include "VeltrixKit/Simulator/Setup.h"
 #include "VeltrixKit/Simulator/Simctl.h"
-#include "VeltrixUI/ProjectStore/RunsStore.h"
+#include "VeltrixUI/ProjectStore/StoreRuns.h"
 #include "VeltrixUI/Support/Task.h"
 
 #include <QObject>
@@ -28,6 +28,7 @@
 namespace veltrix::ui {
 
 class FilesStore;
+class RunsStore;
 
 class SetupModel : public QObject, public std::enable_shared_from_this<SetupModel> {
     Q_OBJECT

@@ -1,6 +1,8 @@
 #include "VeltrixUI/Shell/WindowWatch.h"
 
-#include "VeltrixUI/ProjectStore/StoreEvents.h"
+#include "VeltrixUI/ProjectStore/FilesStore.h"
+#include "VeltrixUI/ProjectStore/RunsStore.h"
+#include "VeltrixUI/ProjectStore/TemplatesStore.h"
 #include "VeltrixUI/RunControl/RunController.h"
 #include "VeltrixUI/Shell/EditorModels.h"
 #include "VeltrixUI/Shell/RunRequests.h"
@@ -8,19 +10,20 @@
 
 namespace veltrix::ui {
 
-WindowWatch::WindowWatch(WindowState& state, EditorModels& editors, RunRequests& runs, std::function<void()> refresh,
-                         QObject* parent)
+WindowWatch::WindowWatch(WindowState& state, FilesStore& files, TemplatesStore& templates, RunsStore& runStore,
+                         EditorModels& editors, RunRequests& runs, std::function<void()> refresh, QObject* parent)
     : QObject(parent), runs_(runs), refresh_(std::move(refresh)) {
     due_.setSingleShot(true);
     due_.setInterval(0);
     connect(&due_, &QTimer::timeout, this, &WindowWatch::refreshNow);
     const auto later = [this] { due_.start(); };
-    StoreEvents& store = eventsOf(state.store());
-    for (auto signal : {&StoreEvents::workingChanged, &StoreEvents::savedChanged, &StoreEvents::diskChanged,
-                        &StoreEvents::loadErrorChanged, &StoreEvents::templateEntriesChanged,
-                        &StoreEvents::templateDiskChanged, &StoreEvents::sheetChanged, &StoreEvents::recorderChanged,
-                        &StoreEvents::isAnyRunActiveChanged, &StoreEvents::folderGoneChanged})
-        connect(&store, signal, this, later);
+    for (auto signal : {&FilesEvents::workingChanged, &FilesEvents::savedChanged, &FilesEvents::diskChanged,
+                        &FilesEvents::loadErrorChanged, &FilesEvents::sheetChanged, &FilesEvents::folderGoneChanged})
+        connect(&files.events(), signal, this, later);
+    for (auto signal : {&TemplatesEvents::templateEntriesChanged, &TemplatesEvents::templateDiskChanged})
+        connect(&templates.events(), signal, this, later);
+    for (auto signal : {&RunsEvents::recorderChanged, &RunsEvents::isAnyRunActiveChanged})
+        connect(&runStore.events(), signal, this, later);
     for (auto signal : {&WindowState::routeChanged, &WindowState::pathChanged, &WindowState::inspectorShownChanged,
                         &WindowState::runLogShownChanged})
         connect(&state, signal, this, later);

@@ -15,14 +15,17 @@
 namespace veltrix::ui {
 
 class EditorModels;
+class FilesStore;
 class RunRequests;
+class RunsStore;
+class TemplatesStore;
 class WindowState;
 
 class WindowWatch : public QObject {
     Q_OBJECT
 public:
-    WindowWatch(WindowState& state, EditorModels& editors, RunRequests& runs, std::function<void()> refresh,
-                QObject* parent = nullptr);
+    WindowWatch(WindowState& state, FilesStore& files, TemplatesStore& templates, RunsStore& runStore,
+                EditorModels& editors, RunRequests& runs, std::function<void()> refresh, QObject* parent = nullptr);
 
     // Refreshes at once, and stops a refresh that was due.
     void refreshNow();

@@ -1,9 +1,9 @@
 #include "VeltrixUI/TemplateDesign/NewTemplateModel.h"
 
 #include "VeltrixUI/ProjectStore/FilesStore.h"
-#include "VeltrixUI/ProjectStore/StoreEvents.h"
 #include "VeltrixUI/ProjectStore/TemplatesStore.h"
 #include "VeltrixUI/Support/Observed.h"
+#include "VeltrixUI/Values/EditableKind.h"
 
 namespace veltrix::ui {
 
@@ -14,7 +14,7 @@ NewTemplateModel::NewTemplateModel(FilesStore& files, TemplatesStore& templates,
     source_ = current_ ? *current_ : all.empty() ? std::string() : all.front();
     name_ =
         templates_.freeName(source_.empty() ? "untitled-template" : source_ + "-listing", EditableKind::templateFile);
-    connect(&files_.events(), &StoreEvents::workingChanged, this, &NewTemplateModel::setsChanged);
+    connect(&files_.events(), &FilesEvents::workingChanged, this, &NewTemplateModel::setsChanged);
 }
 
 void NewTemplateModel::setName(std::string name) {

@@ -8,7 +8,7 @@
 #include "VeltrixUI/ProjectStore/FilesStore.h"
 #include "VeltrixUI/ProjectStore/PosesStore.h"
 #include "VeltrixUI/ProjectStore/RunsStore.h"
-#include "VeltrixUI/ProjectStore/StoreEvents.h"
+#include "VeltrixUI/ProjectStore/StoreRuns.h"
 #include "VeltrixUI/ProjectStore/TemplateDocument.h"
 #include "VeltrixUI/ProjectStore/TemplatesStore.h"
 #include "VeltrixUI/RunControl/CellBox.h"
@@ -131,7 +131,7 @@ std::unique_ptr<TemplateDocument> TemplateEditorModel::makeDocument() {
                         : std::make_unique<TemplateDocument>(file_.url);
     document->setUndoManager(files_.undoManager());
     // Poses the template takes from the user's library travel into the project with it.
-    document->willSave = [alive = QPointer<StoreEvents>(&files_.events()), files = &files_,
+    document->willSave = [alive = QPointer<FilesEvents>(&files_.events()), files = &files_,
                           poses = &poses_](const Template& content) {
         if (!alive) return;
         const auto copied =
@@ -387,7 +387,7 @@ void TemplateEditorModel::writeAll(ChangedFile changed) {
     // Counted, so quitting asks first and stops it, until its thread is done.
     auto stop = std::make_shared<std::stop_source>();
     std::shared_ptr<void> work = runs_.beginEngineWork(EngineWork::render, [stop] { stop->request_stop(); });
-    QPointer<StoreEvents> store(&runs_.events());
+    QPointer<RunsEvents> store(&runs_.events());
     // It holds the framed folder's lock, maybe for minutes: a thread of its own.
     std::thread([self = QPointer<TemplateEditorModel>(this), bundle = std::move(*bundle),
                  content = document_->content(), url = document_->url(), set = setName_, stop, store,

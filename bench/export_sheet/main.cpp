@@ -8,6 +8,7 @@
 #include "VeltrixKit/Export/ExportListing.h"
 #include "VeltrixUI/Exports/ExportSheetModel.h"
 #include "VeltrixUI/Exports/Views/ExportSheetView.h"
+#include "VeltrixUI/ProjectStore/RunsStore.h"
 #include "VeltrixUI/Support/SimulatorClaims.h"
 #include "VeltrixUI/Support/UserDefaults.h"
 #include "bench/EventLoop.h"
@@ -116,7 +117,7 @@ int main(int argc, char** argv) {
     std::vector<double> walls, refreshes, applies;
     QElapsedTimer wall;
     double refreshedAt = 0;
-    const auto refreshed = QObject::connect(&store, &ProjectStore::environmentRefreshed,
+    const auto refreshed = QObject::connect(&static_cast<RunsStore&>(store).events(), &RunsEvents::environmentRefreshed,
                                             [&] { refreshedAt = double(wall.nsecsElapsed()) / 1e6; });
     for (int run = 0; run < 10; ++run) {
         const int before = applied;

@@ -70,7 +70,7 @@ void settle() {
 }  // namespace
 
 bool gridPaint(WindowServices& model, ProjectStore& store) {
-    SetScreen screen(model, model, model, model, model, model);
+    SetScreen screen(model, store, store, store, model, model, model, model, model);
     screen.resize(1400, 900);
     screen.show();
     while (!screen.windowHandle() || !screen.windowHandle()->isExposed())

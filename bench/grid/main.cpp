@@ -316,7 +316,7 @@ int main(int argc, char** argv) {
     QObject view;
     CaptureGridCoordinator coordinator([](const std::string& name) { return 8.0 * double(name.size()); });
     coordinator.attach(&view);
-    CaptureGrid grid = *CaptureGrid::of(model, model, model, model, model);
+    CaptureGrid grid = *CaptureGrid::of(model, store, store, model, model, model, model);
     std::printf("%zu cells, %zu frames\n", grid.cells.size(), grid.frames.size());
     if (grid.cells.size() != 1920) {
         std::printf("the set did not load: %s\n", store.loadError().value_or("no cells").c_str());

@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
     const std::unique_ptr<veltrix::ui::WindowServices> owned = veltrix::ui::testing::windowModel(store, &undo);
     veltrix::ui::WindowServices& model = *owned;
     model.setRoute(veltrix::ui::ContentRoute::set("store"));
-    veltrix::ui::SetDetails details(model, model, model, "store", "");
+    veltrix::ui::SetDetails details(model, model, model, store, store, store, "store", "");
     details.resize(320, 900);
     details.show();
     QCoreApplication::processEvents();

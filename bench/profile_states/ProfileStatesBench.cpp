@@ -163,7 +163,7 @@ int main(int argc, char** argv) {
 
     // The list of every state, rebuilt when a save ends.
     model.setRoute(veltrix::ui::ContentRoute::state("state-0"));
-    veltrix::ui::StatesView list(model, model);
+    veltrix::ui::StatesView list(model, store, model);
     list.resize(900, 700);
     list.show();
     QCoreApplication::processEvents();

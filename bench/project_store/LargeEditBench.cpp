@@ -116,8 +116,8 @@ int largeEditBench() {
         storeMs.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
         timer.restart();
         read += model.navigationSubtitle().size();
-        read += UnsavedBanner::facts(model, model, model, model).saveProblems.size();
-        read += ToolbarItems::facts(model, model, model).subtitle.size();
+        read += UnsavedBanner::facts(model, model, model, store, model).saveProblems.size();
+        read += ToolbarItems::facts(model, store, model, model).subtitle.size();
         read += model.facts().isDirty ? 1 : 0;
         readMs.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
     }

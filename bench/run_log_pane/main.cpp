@@ -119,7 +119,7 @@ int main(int argc, char** argv) {
         return [](const Cancellation& cancellation) { cancellation.sleep(std::chrono::hours(1)); };
     });
 
-    RunLogPane pane(model, model, model, model, model);
+    RunLogPane pane(model, filesOf(store), runsOf(store), model, model, model, model);
     pane.resize(900, 300);
     pane.show();
     Script script(cells);

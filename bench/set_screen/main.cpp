@@ -83,7 +83,7 @@ bool duringARun(const fs::path& root) {
         std::printf("the set did not load: %s\n", store.loadError().value_or("no cells").c_str());
         return false;
     }
-    SetScreen screen(model, model, model, model, model, model);
+    SetScreen screen(model, store, store, store, model, model, model, model, model);
     screen.resize(1440, 900);
     screen.show();
     while (!screen.windowHandle() || !screen.windowHandle()->isExposed())

@@ -112,8 +112,8 @@ int main(int argc, char** argv) {
     // What the toolbar and the unsaved banner read on each refresh, unsaved.
     std::size_t items = 0;
     const double chromeMs = bench::medianMs(kEdits, [&] {
-        items += ToolbarItems::items(ToolbarItems::facts(model, model, model)).size();
-        items += UnsavedBanner::facts(model, model, model, model).hasUnsavedChanges ? 1 : 0;
+        items += ToolbarItems::items(ToolbarItems::facts(model, store, model, model)).size();
+        items += UnsavedBanner::facts(model, model, model, store, model).hasUnsavedChanges ? 1 : 0;
     });
 
     std::printf("window: the project window (sidebar, detail column with its empty pages, toolbar, unsaved banner)\n");

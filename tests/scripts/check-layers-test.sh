@@ -36,6 +36,18 @@ rm -r "$tmp/VeltrixUI/Stray"
 sed -i '$d' "$tmp/VeltrixUI/Support/Fine.h"
 sed -i '$d' "$tmp/VeltrixUI/Shell/Fine.cpp"
 
+# The whole store cast to a face: the project window may, a part handed the
+# view state may not (a comment naming the cast is no cast).
+mkdir -p "$tmp/VeltrixUI/ProjectWindow"
+printf 'void f(ProjectStore& store) { filesOf(store).edit(); }\n' > "$tmp/VeltrixUI/ProjectWindow/Casts.cpp"
+printf '// never runsOf(state.store())\n' >> "$tmp/VeltrixUI/Shell/Fine.cpp"
+"$src/scripts/check-layers" "$tmp" || { echo "the project window's cast to a face was refused"; exit 1; }
+printf 'void g(WindowState& state) { runsOf(state.store()).isIdle(); }\n' >> "$tmp/VeltrixUI/Shell/Fine.cpp"
+refused "$tmp" "VeltrixUI/Shell/Fine.cpp:4: casts the whole store to a face"
+sed -i '$d' "$tmp/VeltrixUI/Shell/Fine.cpp"
+sed -i '$d' "$tmp/VeltrixUI/Shell/Fine.cpp"
+rm "$tmp/VeltrixUI/ProjectWindow/Casts.cpp"
+
 # The application's tests as the tree declares their binaries: the values'
 # tests link the values alone, and the project window is refused them.
 mkdir -p "$tmp/tests/VeltrixUI"

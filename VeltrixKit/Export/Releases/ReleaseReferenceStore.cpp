@@ -321,6 +321,30 @@ std::vector<ReleaseComparison> ReleaseReferenceStore::compare(const std::string&
     return locked([&] { return comparison(id, toSet); });
 }
 
+namespace {
+
+// The reference's captures the set no longer has, after the set's own, by
+// device, locale, appearance and frame.
+std::vector<ReleaseCaptureKey> removedKeys(const ReleaseReference& reference,
+                                           const std::map<std::string, const Cell*>& cellsByKey) {
+    std::vector<ReleaseCaptureKey> gone;
+    for (const auto& entry : reference.entries) {
+        const ReleaseCaptureKey key = ReleaseCaptureKey::of(entry.record);
+        if (!cellsByKey.contains(key.id())) gone.push_back(key);
+    }
+    std::stable_sort(gone.begin(), gone.end(), [](const ReleaseCaptureKey& a, const ReleaseCaptureKey& b) {
+        for (const auto& [x, y] : {std::pair{a.device, b.device}, std::pair{a.locale, b.locale},
+                                   std::pair{std::string(rawValue(a.appearance)), std::string(rawValue(b.appearance))},
+                                   std::pair{a.frame, b.frame}}) {
+            if (const int order = compareText(x, y); order != 0) return order < 0;
+        }
+        return false;
+    });
+    return gone;
+}
+
+}  // namespace
+
 std::vector<ReleaseComparison> ReleaseReferenceStore::comparison(const std::string& id,
                                                                  const std::optional<std::string>& toSet) const {
     const ReleaseReference reference = load(id, true);
@@ -341,20 +365,7 @@ std::vector<ReleaseComparison> ReleaseReferenceStore::comparison(const std::stri
         keys.push_back(ReleaseCaptureKey::of(cell));
         cellsByKey[keys.back().id()] = &cell;
     }
-    std::vector<ReleaseCaptureKey> gone;
-    for (const auto& entry : reference.entries) {
-        const ReleaseCaptureKey key = ReleaseCaptureKey::of(entry.record);
-        if (!cellsByKey.contains(key.id())) gone.push_back(key);
-    }
-    std::stable_sort(gone.begin(), gone.end(), [](const ReleaseCaptureKey& a, const ReleaseCaptureKey& b) {
-        for (const auto& [x, y] : {std::pair{a.device, b.device}, std::pair{a.locale, b.locale},
-                                   std::pair{std::string(rawValue(a.appearance)), std::string(rawValue(b.appearance))},
-                                   std::pair{a.frame, b.frame}}) {
-            if (const int order = compareText(x, y); order != 0) return order < 0;
-        }
-        return false;
-    });
-    keys.insert(keys.end(), gone.begin(), gone.end());
+    for (const ReleaseCaptureKey& key : removedKeys(reference, cellsByKey)) keys.push_back(key);
 
     const std::string projectDigest = digest(bundle.project.encoded());
     std::vector<ReleaseComparison> out(keys.size());
@@ -377,32 +388,7 @@ std::vector<ReleaseComparison> ReleaseReferenceStore::comparison(const std::stri
         } else {
             if (const auto found = records.find(cell->second->id()); found != records.end()) record = &found->second;
             if (record) row.currentApp = record->app;
-            try {
-                if (!record || record->status != CellRecord::Status::captured ||
-                    !(ReleaseCaptureKey::of(*record) == key)) {
-                    refuse(record && record->error ? *record->error
-                                                   : "No successful current capture. Capture this screen again.");
-                }
-                const Capture capture = image(*record);
-                current = digest(capture.bytes);
-                row.currentImage = capture.file;
-                row.change = !saved                     ? ReleaseComparison::Change::added
-                             : saved->sha256 == current ? ReleaseComparison::Change::identical
-                                                        : ReleaseComparison::Change::changed;
-            } catch (const Cancelled&) {
-                throw;
-            } catch (const ReleaseReviewError& error) {
-                row.problem = error.message();
-            } catch (const VeltrixError&) {
-                row.problem = "The operation couldn\u2019t be completed.";
-            } catch (const std::exception& error) {
-                row.problem = error.what();
-            }
-            if (row.problem) {
-                row.change = ReleaseComparison::Change::unavailable;
-                row.currentImage.reset();
-                current = "unavailable";
-            }
+            current = weighCurrent(row, record, key, saved);
         }
         const std::string recordDigest = record ? digest(encode(veltrix::encode(*record))) : "none";
         const std::string text = id + "\n" + set + "\n" + key.id() + "\n" + (saved ? saved->sha256 : "none") + "\n" +
@@ -414,6 +400,38 @@ std::vector<ReleaseComparison> ReleaseReferenceStore::comparison(const std::stri
         }
     });
     return out;
+}
+
+std::string ReleaseReferenceStore::weighCurrent(ReleaseComparison& row, const CellRecord* record,
+                                                const ReleaseCaptureKey& key,
+                                                const ReleaseReference::Entry* saved) const {
+    std::string current;
+    try {
+        if (!record || record->status != CellRecord::Status::captured || !(ReleaseCaptureKey::of(*record) == key)) {
+            refuse(record && record->error ? *record->error
+                                           : "No successful current capture. Capture this screen again.");
+        }
+        const Capture capture = image(*record);
+        current = digest(capture.bytes);
+        row.currentImage = capture.file;
+        row.change = !saved                     ? ReleaseComparison::Change::added
+                     : saved->sha256 == current ? ReleaseComparison::Change::identical
+                                                : ReleaseComparison::Change::changed;
+    } catch (const Cancelled&) {
+        throw;
+    } catch (const ReleaseReviewError& error) {
+        row.problem = error.message();
+    } catch (const VeltrixError&) {
+        row.problem = "The operation couldn\u2019t be completed.";
+    } catch (const std::exception& error) {
+        row.problem = error.what();
+    }
+    if (row.problem) {
+        row.change = ReleaseComparison::Change::unavailable;
+        row.currentImage.reset();
+        current = "unavailable";
+    }
+    return current;
 }
 
 ReleaseReferenceStore::Reviews ReleaseReferenceStore::reviews(const std::string& id) const {

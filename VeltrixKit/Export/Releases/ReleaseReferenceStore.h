@@ -79,6 +79,10 @@ struct ReleaseReferenceStore {
     // The store's own operations, shared by saving and comparing.
     ReleaseReference load(const std::string& id, bool checksImages) const;
     std::vector<ReleaseComparison> comparison(const std::string& id, const std::optional<std::string>& toSet) const;
+    // One row's current capture: its image and change, or the problem that
+    // leaves it unavailable. Answers what the row's token weighs of it.
+    std::string weighCurrent(ReleaseComparison& row, const CellRecord* record, const ReleaseCaptureKey& key,
+                             const ReleaseReference::Entry* saved) const;
     Reviews reviews(const std::string& id) const;
     template <class Body>
     decltype(auto) locked(Body&& body) const;

@@ -96,106 +96,116 @@ std::optional<Template> templateAt(const fs::path& templateFile, std::string* fa
 
 }  // namespace ExportInputs
 
-std::vector<ExportItem> ExportListing::items(const std::string& set, const std::optional<fs::path>& templateFile,
-                                             std::optional<Appearance> appearance) const {
-    const auto found = bundle_.project.sets.find(set);
-    if (found == bundle_.project.sets.end()) throw VeltrixError::unknownName("set", set);
-    const CaptureSet& captureSet = found->second;
+namespace {
+
+// The appearance an export takes: the one asked for, which the set must be
+// captured in, or the set's only one.
+Appearance exportedAppearance(const std::string& set, const CaptureSet& captureSet,
+                              std::optional<Appearance> appearance) {
     if (appearance) {
         if (std::find(captureSet.appearances.begin(), captureSet.appearances.end(), *appearance) ==
             captureSet.appearances.end()) {
             throw VeltrixError::exportFailed(
                 {"set " + set + " isn't captured in " + std::string(rawValue(*appearance))});
         }
-    } else if (captureSet.appearances.size() > 1) {
+        return *appearance;
+    }
+    if (captureSet.appearances.size() > 1)
         throw VeltrixError::exportFailed({"set " + set + " has several appearances; pick one with --appearance"});
-    } else {
-        appearance = captureSet.appearances.empty() ? Appearance::light : captureSet.appearances.front();
-    }
+    return captureSet.appearances.empty() ? Appearance::light : captureSet.appearances.front();
+}
 
-    const fs::path outputRoot = bundle_.outputRoot();
+// The captures themselves, in the set's cell order; what can't be exported is a message.
+std::vector<ExportItem> capturedItems(const Project& project, const std::string& set, Appearance appearance,
+                                      const RunManifest& manifest, const fs::path& outputRoot,
+                                      std::vector<std::string>& messages) {
     std::vector<ExportItem> listed;
-    std::vector<std::string> messages;
-    const RunManifest manifest = RunManifest::load(RunManifest::file(outputRoot, set), set);
-
-    if (!templateFile) {
-        std::map<std::string, const CellRecord*> records;
-        for (const CellRecord& record : manifest.cells) records[record.id] = &record;
-        for (const Cell& cell : bundle_.project.cells(set, {})) {
-            if (cell.appearance != *appearance) continue;
-            const std::string id = cell.id();
-            const auto it = records.find(id);
-            if (it == records.end()) {
-                messages.push_back(id + " hasn't been captured");
-                continue;
-            }
-            const CellRecord& record = *it->second;
-            switch (record.status) {
-            case CellRecord::Status::unsettled: messages.push_back(id + " never settled"); continue;
-            case CellRecord::Status::failed:
-            case CellRecord::Status::skipped:
-                messages.push_back(id + " is " + std::string(rawValue(record.status)) +
-                                   (record.error ? ": " + *record.error : ""));
-                continue;
-            case CellRecord::Status::captured: break;
-            }
-            const CellRecord::Output* shot = record.screenshot();
-            if (!shot) {
-                messages.push_back(id + " has no screenshot");
-                continue;
-            }
-            const auto source = ExportInputs::confinedSource(outputRoot, shot->path, messages, id);
-            if (!source) continue;
-            listed.push_back({*source, cell.locale, cell.deviceKey, cell.position, cell.frame.name, record.capturedAt,
-                              std::nullopt, shot->sha256});
+    std::map<std::string, const CellRecord*> records;
+    for (const CellRecord& record : manifest.cells) records[record.id] = &record;
+    for (const Cell& cell : project.cells(set, {})) {
+        if (cell.appearance != appearance) continue;
+        const std::string id = cell.id();
+        const auto it = records.find(id);
+        if (it == records.end()) {
+            messages.push_back(id + " hasn't been captured");
+            continue;
         }
-    } else {
-        const fs::path framed = outputRoot / RenderRunner::framedFolder(set, *templateFile);
-        bool unreadable = false;
-        const auto rendered = ExportInputs::renderManifest(framed / RenderManifest::fileName, unreadable);
-        if (unreadable) throw VeltrixError::notRendered();
-        std::string failure;
-        const auto tmpl = ExportInputs::templateAt(*templateFile, &failure);
-        if (!tmpl) throw VeltrixError::invalidTemplate({failure});
-
-        std::map<std::string, const RenderManifest::Record*> records;
-        for (const RenderManifest::Record& record : rendered->frames) records[record.id] = &record;
-        const std::vector<std::string> setFrames = captureSet.frameNames();
-        std::vector<std::string> missing;
-        for (const std::string& locale : captureSet.locales) {
-            for (const std::string& device : captureSet.devices) {
-                const std::vector<std::string> order = tmpl->outputs(setFrames, device);
-                for (std::size_t k = 0; k < order.size(); ++k) {
-                    const std::string id = cellID(set, locale, device, *appearance, order[k]);
-                    const auto it = records.find(id);
-                    if (it == records.end()) {
-                        missing.push_back(id);
-                        continue;
-                    }
-                    const RenderManifest::Record& record = *it->second;
-                    if (record.status != RenderManifest::Record::Status::rendered || !record.output) {
-                        messages.push_back(record.id + " failed to render: " + record.error.value_or("unknown"));
-                        continue;
-                    }
-                    const std::vector<std::string> unusable = ExportInputs::unusableSources(record, manifest);
-                    if (!unusable.empty()) {
-                        messages.insert(messages.end(), unusable.begin(), unusable.end());
-                        continue;
-                    }
-                    const auto source = ExportInputs::confinedSource(outputRoot, *record.output, messages, record.id);
-                    if (!source) continue;
-                    listed.push_back({*source, locale, device, static_cast<int>(k + 1), order[k], record.renderedAt,
-                                      std::nullopt, record.sha256});
-                }
-            }
+        const CellRecord& record = *it->second;
+        switch (record.status) {
+        case CellRecord::Status::unsettled: messages.push_back(id + " never settled"); continue;
+        case CellRecord::Status::failed:
+        case CellRecord::Status::skipped:
+            messages.push_back(id + " is " + std::string(rawValue(record.status)) +
+                               (record.error ? ": " + *record.error : ""));
+            continue;
+        case CellRecord::Status::captured: break;
         }
-        if (!missing.empty()) throw RenderIncomplete(missing);
+        const CellRecord::Output* shot = record.screenshot();
+        if (!shot) {
+            messages.push_back(id + " has no screenshot");
+            continue;
+        }
+        const auto source = ExportInputs::confinedSource(outputRoot, shot->path, messages, id);
+        if (!source) continue;
+        listed.push_back({*source, cell.locale, cell.deviceKey, cell.position, cell.frame.name, record.capturedAt,
+                          std::nullopt, shot->sha256});
     }
-    if (!messages.empty()) throw VeltrixError::exportFailed(messages);
+    return listed;
+}
 
-    for (ExportItem& item : listed) item.layout = layout_;
-    const ExportLayoutForm::DeviceFolders deviceFolders = exportLayoutForm(layout_).deviceFolders;
-    if (!deviceFolders) return listed;
+// The framed pictures a template's render made, in each device's output
+// order; a picture not rendered at all stops the export as a whole.
+std::vector<ExportItem> framedItems(const std::string& set, const CaptureSet& captureSet, const fs::path& templateFile,
+                                    Appearance appearance, const RunManifest& manifest, const fs::path& outputRoot,
+                                    std::vector<std::string>& messages) {
+    const fs::path framed = outputRoot / RenderRunner::framedFolder(set, templateFile);
+    bool unreadable = false;
+    const auto rendered = ExportInputs::renderManifest(framed / RenderManifest::fileName, unreadable);
+    if (unreadable) throw VeltrixError::notRendered();
+    std::string failure;
+    const auto tmpl = ExportInputs::templateAt(templateFile, &failure);
+    if (!tmpl) throw VeltrixError::invalidTemplate({failure});
+
+    std::vector<ExportItem> listed;
+    std::map<std::string, const RenderManifest::Record*> records;
+    for (const RenderManifest::Record& record : rendered->frames) records[record.id] = &record;
+    const std::vector<std::string> setFrames = captureSet.frameNames();
+    std::vector<std::string> missing;
+    for (const std::string& locale : captureSet.locales) {
+        for (const std::string& device : captureSet.devices) {
+            const std::vector<std::string> order = tmpl->outputs(setFrames, device);
+            for (std::size_t k = 0; k < order.size(); ++k) {
+                const std::string id = cellID(set, locale, device, appearance, order[k]);
+                const auto it = records.find(id);
+                if (it == records.end()) {
+                    missing.push_back(id);
+                    continue;
+                }
+                const RenderManifest::Record& record = *it->second;
+                if (record.status != RenderManifest::Record::Status::rendered || !record.output) {
+                    messages.push_back(record.id + " failed to render: " + record.error.value_or("unknown"));
+                    continue;
+                }
+                const std::vector<std::string> unusable = ExportInputs::unusableSources(record, manifest);
+                if (!unusable.empty()) {
+                    messages.insert(messages.end(), unusable.begin(), unusable.end());
+                    continue;
+                }
+                const auto source = ExportInputs::confinedSource(outputRoot, *record.output, messages, record.id);
+                if (!source) continue;
+                listed.push_back({*source, locale, device, static_cast<int>(k + 1), order[k], record.renderedAt,
+                                  std::nullopt, record.sha256});
+            }
+        }
+    }
+    if (!missing.empty()) throw ExportListing::RenderIncomplete(missing);
+    return listed;
+}
+
+// Each device's folder, for the layouts that sort devices into folders: named
+// from its slot's expected size, or else from its first picture's.
+void placeInDeviceFolders(std::vector<ExportItem>& listed, const Project& project, const CaptureSet& captureSet,
+                          const ExportLayoutForm::DeviceFolders& deviceFolders) {
     std::vector<std::string> devices;
     std::map<std::string, PixelSize> sizes;
     for (const std::string& device : captureSet.devices) {
@@ -203,8 +213,8 @@ std::vector<ExportItem> ExportListing::items(const std::string& set, const std::
             std::find_if(listed.begin(), listed.end(), [&](const ExportItem& i) { return i.device == device; });
         if (first == listed.end()) continue;
         devices.push_back(device);
-        const auto slot = bundle_.project.devices.find(device);
-        if (slot != bundle_.project.devices.end() && slot->second.expectedSize) {
+        const auto slot = project.devices.find(device);
+        if (slot != project.devices.end() && slot->second.expectedSize) {
             sizes[device] = *slot->second.expectedSize;
         } else if (const auto size = Images::pixelSize(first->source)) {
             sizes[device] = *size;
@@ -212,6 +222,28 @@ std::vector<ExportItem> ExportListing::items(const std::string& set, const std::
     }
     const std::map<std::string, std::string> folders = deviceFolders(devices, sizes);
     for (ExportItem& item : listed) item.deviceFolder = folders.at(item.device);
+}
+
+}  // namespace
+
+std::vector<ExportItem> ExportListing::items(const std::string& set, const std::optional<fs::path>& templateFile,
+                                             std::optional<Appearance> appearance) const {
+    const auto found = bundle_.project.sets.find(set);
+    if (found == bundle_.project.sets.end()) throw VeltrixError::unknownName("set", set);
+    const CaptureSet& captureSet = found->second;
+    const Appearance exported = exportedAppearance(set, captureSet, appearance);
+
+    const fs::path outputRoot = bundle_.outputRoot();
+    std::vector<std::string> messages;
+    const RunManifest manifest = RunManifest::load(RunManifest::file(outputRoot, set), set);
+    std::vector<ExportItem> listed =
+        templateFile ? framedItems(set, captureSet, *templateFile, exported, manifest, outputRoot, messages)
+                     : capturedItems(bundle_.project, set, exported, manifest, outputRoot, messages);
+    if (!messages.empty()) throw VeltrixError::exportFailed(messages);
+
+    for (ExportItem& item : listed) item.layout = layout_;
+    const ExportLayoutForm::DeviceFolders deviceFolders = exportLayoutForm(layout_).deviceFolders;
+    if (deviceFolders) placeInDeviceFolders(listed, bundle_.project, captureSet, deviceFolders);
     return listed;
 }
 

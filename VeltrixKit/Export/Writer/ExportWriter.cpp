@@ -105,6 +105,33 @@ ExportWriter::Summary ExportWriter::write(const std::vector<ExportItem>& items, 
     recoverInterruptedSwaps(destination, markerFile);
     if (checkpoint) checkpoint("recovered");
 
+    const std::vector<std::string> previous = previousExport(destination, markerFile);
+    end.handsOver = true;
+
+    const std::vector<ExportItem> sorted = sortedByPath(items);
+    std::vector<std::string> written;
+    for (const ExportItem& item : sorted) written.push_back(item.relativePath());
+    refuseUnplaceable(destination, written, previous);
+
+    end.staging = destination / (std::string(ExportJournal::stagingPrefix) + freshUUID());
+    const fs::path newFolder = *end.staging / "new";
+    for (std::size_t i = 0; i < sorted.size(); ++i) {
+        cancellation.check();
+        const fs::path target = newFolder / written[i];
+        fs::create_directories(target.parent_path());
+        copy(sorted[i].source, target);
+    }
+    cancellation.check();
+    stillTheSame(items, revalidate);
+    cancellation.check();
+
+    std::vector<std::string> kept;
+    std::vector<std::string> removed =
+        commit(written, previous, destination, *end.staging, markerFile, end.keepsStaging, kept);
+    return {written, std::move(removed), std::move(kept)};
+}
+
+std::vector<std::string> ExportWriter::previousExport(const fs::path& destination, const fs::path& markerFile) {
     std::vector<std::string> previous;
     std::optional<ExportMarker> marker;
     try {
@@ -117,11 +144,11 @@ ExportWriter::Summary ExportWriter::write(const std::vector<ExportItem>& items, 
         throw VeltrixError::exportFailed(
             {destination.string() + " isn't empty and wasn't written by veltrix; export into an empty folder."});
     }
-    end.handsOver = true;
+    return previous;
+}
 
-    const std::vector<ExportItem> sorted = sortedByPath(items);
-    std::vector<std::string> written;
-    for (const ExportItem& item : sorted) written.push_back(item.relativePath());
+void ExportWriter::refuseUnplaceable(const fs::path& destination, const std::vector<std::string>& written,
+                                     const std::vector<std::string>& previous) {
     std::set<std::string, decltype(&textLess)> paths(written.begin(), written.end(), &textLess);
     paths.insert(previous.begin(), previous.end());
     std::vector<std::string> linked;
@@ -143,23 +170,6 @@ ExportWriter::Summary ExportWriter::write(const std::vector<ExportItem>& items, 
         throw VeltrixError::exportFailed({destination.string() + " has something that isn't a file where these go: " +
                                           text::joined(blocked, ", ") + ". Move it away and export again."});
     }
-
-    end.staging = destination / (std::string(ExportJournal::stagingPrefix) + freshUUID());
-    const fs::path newFolder = *end.staging / "new";
-    for (std::size_t i = 0; i < sorted.size(); ++i) {
-        cancellation.check();
-        const fs::path target = newFolder / written[i];
-        fs::create_directories(target.parent_path());
-        copy(sorted[i].source, target);
-    }
-    cancellation.check();
-    stillTheSame(items, revalidate);
-    cancellation.check();
-
-    std::vector<std::string> kept;
-    std::vector<std::string> removed =
-        commit(written, previous, destination, *end.staging, markerFile, end.keepsStaging, kept);
-    return {written, std::move(removed), std::move(kept)};
 }
 
 std::vector<std::string> ExportWriter::commit(const std::vector<std::string>& written,

@@ -104,28 +104,136 @@ std::vector<std::string> Template::validate(const std::vector<std::string>& fram
     return messagesOf(check(frameNames, deviceSlots));
 }
 
-std::vector<Problem> Template::check(const std::vector<std::string>& frameNames,
-                                     const std::vector<std::string>& deviceSlots) const {
+namespace {
+
+// What a template's check has found so far, each problem with its place and arguments.
+struct Findings {
     std::vector<Problem> out;
-    auto add = [&](std::vector<Problem> more) {
+
+    void add(std::vector<Problem> more) {
         for (Problem& p : more) out.push_back(std::move(p));
-    };
-    auto found = [&](Kind kind, std::string at, const std::string& detail, std::vector<std::string> arguments) {
+    }
+    void found(Kind kind, std::string at, const std::string& detail, std::vector<std::string> arguments) {
         std::string message = at + ": " + detail;
         out.push_back({kind, std::move(at), std::move(arguments), std::move(message)});
-    };
+    }
+};
 
+// One device variant's order: names that can't be files, repeats, and
+// frames that show a capture the set doesn't have.
+void orderProblems(const Template& tmpl, const std::vector<std::string>& frameNames,
+                   const std::optional<std::string>& device, const std::vector<std::string>& names,
+                   Findings& findings) {
+    const std::string label = device ? " (" + *device + ")" : "";
+    const std::string on = device.value_or("");
+    std::set<std::string> seen;
+    for (const std::string& name : names) {
+        if (!isPathSafe(name)) {
+            findings.found(Kind::orderNameCharacters, "order" + label,
+                           "\"" + name + "\" may only use letters, digits, - _ .", {on, name});
+        }
+        if (!seen.insert(name).second)
+            findings.found(Kind::orderRepeat, "order" + label, name + " is listed twice", {on, name});
+        const ResolvedStyle s = tmpl.style(name, device);
+        if (s.layout != Layout::none && !s.screen) {
+            const std::string shown = s.capture.value_or(name);
+            if (!contains(frameNames, shown)) {
+                findings.found(Kind::showsMissingCapture, name + label,
+                               "shows the capture \"" + shown +
+                                   "\", which the set doesn't have; set `capture`, `screen` or `layout: none`",
+                               {name, on, shown});
+            }
+        }
+    }
+}
+
+// One device variant's panoramas: the device's own list where it has one.
+void panoramaProblems(const std::vector<Panorama>& list, const std::optional<std::string>& device,
+                      const std::vector<std::string>& names, Findings& findings) {
+    const std::string label = device ? " (" + *device + ")" : "";
+    const std::string on = device.value_or("");
+    std::set<std::string> inPanoramas;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const Panorama& p = list[i];
+        const std::string prefix = "panoramas[" + std::to_string(i) + "]" + label;
+        if (p.frames.size() < 2) findings.found(Kind::panoramaTooFew, prefix, "needs at least two frames", {on});
+        for (const std::string& f : p.frames) {
+            if (!contains(names, f))
+                findings.found(Kind::panoramaNotOutput, prefix, f + " is not an output frame", {on, f});
+            if (!inPanoramas.insert(f).second)
+                findings.found(Kind::panoramaTwice, prefix, f + " is in two panoramas", {on, f});
+        }
+        // A panorama's background is no frame's style: its lines say it.
+        if (p.background) findings.add(problemsOf(messagesOf(p.background->problems(prefix + ".background"))));
+    }
+}
+
+// A device's own defaults and frame styles.
+void deviceEntryProblems(const DeviceOverrides& entry, const std::string& device, const std::vector<std::string>& names,
+                         Findings& findings) {
+    if (entry.defaults) findings.add(entry.defaults->problems("devices." + device + ".defaults", "", device));
+    if (!entry.frames) return;
+    for (const auto& [f, fs] : *entry.frames) {
+        const std::string key = "devices." + device + ".frames." + f;
+        if (!contains(names, f))
+            findings.found(Kind::deviceFrameNotOutput, key, "not an output frame for " + device, {device, f});
+        findings.add(fs.problems(key, f, device));
+    }
+}
+
+// The template's own frame styles, against what some variant renders and what the set has.
+void frameProblems(const Template& tmpl, const std::vector<std::string>& frameNames,
+                   const std::set<std::string>& renderedSomewhere, Findings& findings) {
+    for (const auto& [f, fs] : tmpl.frames) {
+        if (!renderedSomewhere.contains(f))
+            findings.found(Kind::frameNotOutput, "frames." + f, "not an output frame (see `order`)", {f});
+        findings.add(fs.problems("frames." + f, f));
+        if (fs.capture && !contains(frameNames, *fs.capture)) {
+            findings.found(Kind::captureMissing, "frames." + f + ".capture",
+                           "the set has no frame named " + *fs.capture, {f, *fs.capture});
+        }
+        if (fs.second && !contains(frameNames, fs.second->frame)) {
+            findings.found(Kind::secondCaptureMissing, "frames." + f + ".second.frame",
+                           "the set has no frame named " + fs.second->frame, {f, fs.second->frame});
+        }
+    }
+}
+
+void canvasProblems(const Template& tmpl, Findings& findings) {
+    for (const auto& [key, size] : tmpl.canvas) {
+        if (size.width <= 0 || size.height <= 0) {
+            findings.found(Kind::canvasNotPositive, "canvas." + key, "must be positive", {key});
+        } else if (size.width > Template::largestCanvasSide || size.height > Template::largestCanvasSide ||
+                   static_cast<double>(size.width) * size.height > Template::largestCanvasArea) {
+            // App Store screenshots are a few megapixels; a canvas this large
+            // would take gigabytes and minutes for every picture.
+            findings.out.push_back({Kind::other,
+                                    "canvas." + key,
+                                    {},
+                                    "canvas." + key + ": " + std::to_string(size.width) + " \u00D7 " +
+                                        std::to_string(size.height) +
+                                        " is too large; at most 16384 pixels a side and 100 megapixels"});
+        }
+    }
+}
+
+}  // namespace
+
+std::vector<Problem> Template::check(const std::vector<std::string>& frameNames,
+                                     const std::vector<std::string>& deviceSlots) const {
+    Findings findings;
     if (schemaVersion != 1) {
         const std::string version = std::to_string(schemaVersion);
-        out.push_back({Kind::templateSchemaUnsupported,
-                       "schemaVersion",
-                       {version},
-                       "schemaVersion " + version + " is not supported (expected 1)"});
+        findings.out.push_back({Kind::templateSchemaUnsupported,
+                                "schemaVersion",
+                                {version},
+                                "schemaVersion " + version + " is not supported (expected 1)"});
     }
     if (!deviceSlots.empty()) {
         for (const auto& [key, entry] : devices) {
             if (!contains(deviceSlots, key))
-                found(Kind::templateDeviceNotInSet, "devices." + key, "the set has no device slot named " + key, {key});
+                findings.found(Kind::templateDeviceNotInSet, "devices." + key,
+                               "the set has no device slot named " + key, {key});
         }
     }
 
@@ -139,96 +247,25 @@ std::vector<Problem> Template::check(const std::vector<std::string>& frameNames,
 
     std::set<std::string> renderedSomewhere;
     for (const std::optional<std::string>& device : variants) {
-        const std::string label = device ? " (" + *device + ")" : "";
-        const std::string on = device.value_or("");
         const std::vector<std::string> names = outputs(frameNames, device);
         renderedSomewhere.insert(names.begin(), names.end());
-        std::set<std::string> seen;
-        for (const std::string& name : names) {
-            if (!isPathSafe(name)) {
-                found(Kind::orderNameCharacters, "order" + label,
-                      "\"" + name + "\" may only use letters, digits, - _ .", {on, name});
-            }
-            if (!seen.insert(name).second)
-                found(Kind::orderRepeat, "order" + label, name + " is listed twice", {on, name});
-            const ResolvedStyle s = style(name, device);
-            if (s.layout != Layout::none && !s.screen) {
-                const std::string shown = s.capture.value_or(name);
-                if (!contains(frameNames, shown)) {
-                    found(Kind::showsMissingCapture, name + label,
-                          "shows the capture \"" + shown +
-                              "\", which the set doesn't have; set `capture`, `screen` or `layout: none`",
-                          {name, on, shown});
-                }
-            }
-        }
-
+        orderProblems(*this, frameNames, device, names, findings);
         const DeviceOverrides* entry = nullptr;
         if (device) {
             if (auto it = devices.find(*device); it != devices.end()) entry = &it->second;
         }
-        const std::vector<Panorama>& list = entry && entry->panoramas ? *entry->panoramas : panoramas;
-        std::set<std::string> inPanoramas;
-        for (std::size_t i = 0; i < list.size(); ++i) {
-            const Panorama& p = list[i];
-            const std::string prefix = "panoramas[" + std::to_string(i) + "]" + label;
-            if (p.frames.size() < 2) found(Kind::panoramaTooFew, prefix, "needs at least two frames", {on});
-            for (const std::string& f : p.frames) {
-                if (!contains(names, f)) found(Kind::panoramaNotOutput, prefix, f + " is not an output frame", {on, f});
-                if (!inPanoramas.insert(f).second)
-                    found(Kind::panoramaTwice, prefix, f + " is in two panoramas", {on, f});
-            }
-            // A panorama's background is no frame's style: its lines say it.
-            if (p.background) add(problemsOf(messagesOf(p.background->problems(prefix + ".background"))));
-        }
-
-        if (entry) {
-            if (entry->defaults) add(entry->defaults->problems("devices." + *device + ".defaults", "", *device));
-            if (entry->frames) {
-                for (const auto& [f, fs] : *entry->frames) {
-                    const std::string key = "devices." + *device + ".frames." + f;
-                    if (!contains(names, f))
-                        found(Kind::deviceFrameNotOutput, key, "not an output frame for " + *device, {*device, f});
-                    add(fs.problems(key, f, *device));
-                }
-            }
-        }
+        panoramaProblems(entry && entry->panoramas ? *entry->panoramas : panoramas, device, names, findings);
+        if (entry) deviceEntryProblems(*entry, *device, names, findings);
     }
 
-    add(defaults.problems("defaults"));
-    for (const auto& [f, fs] : frames) {
-        if (!renderedSomewhere.contains(f))
-            found(Kind::frameNotOutput, "frames." + f, "not an output frame (see `order`)", {f});
-        add(fs.problems("frames." + f, f));
-        if (fs.capture && !contains(frameNames, *fs.capture)) {
-            found(Kind::captureMissing, "frames." + f + ".capture", "the set has no frame named " + *fs.capture,
-                  {f, *fs.capture});
-        }
-        if (fs.second && !contains(frameNames, fs.second->frame)) {
-            found(Kind::secondCaptureMissing, "frames." + f + ".second.frame",
-                  "the set has no frame named " + fs.second->frame, {f, fs.second->frame});
-        }
-    }
-    for (const auto& [key, size] : canvas) {
-        if (size.width <= 0 || size.height <= 0) {
-            found(Kind::canvasNotPositive, "canvas." + key, "must be positive", {key});
-        } else if (size.width > largestCanvasSide || size.height > largestCanvasSide ||
-                   static_cast<double>(size.width) * size.height > largestCanvasArea) {
-            // App Store screenshots are a few megapixels; a canvas this large
-            // would take gigabytes and minutes for every picture.
-            out.push_back({Kind::other,
-                           "canvas." + key,
-                           {},
-                           "canvas." + key + ": " + std::to_string(size.width) + " \u00D7 " +
-                               std::to_string(size.height) +
-                               " is too large; at most 16384 pixels a side and 100 megapixels"});
-        }
-    }
+    findings.add(defaults.problems("defaults"));
+    frameProblems(*this, frameNames, renderedSomewhere, findings);
+    canvasProblems(*this, findings);
 
     // A problem met in several device variants is said once.
     std::vector<Problem> unique;
     std::set<std::string> kept;
-    for (Problem& p : out) {
+    for (Problem& p : findings.out) {
         if (kept.insert(p.message).second) unique.push_back(std::move(p));
     }
     return unique;

@@ -376,7 +376,7 @@ TileImage::LoadKey CaptureGridView::pictureAsked(const CellState& state) const {
 std::optional<std::filesystem::path> CaptureGridView::outputRoot() const {
     if (passRoot_) return *passRoot_;
     const auto& grid = coordinator_->grid();
-    return grid && grid->state ? filesOf(grid->state->store()).outputRoot() : std::nullopt;
+    return grid && grid->state ? grid->files->outputRoot() : std::nullopt;
 }
 
 // A pass over many tiles works out the output folder once.

@@ -6,7 +6,7 @@
 #include "VeltrixUI/CaptureGrid/Views/CaptureGridView.h"
 #include "VeltrixUI/ProjectStore/FilesStore.h"
 #include "VeltrixUI/ProjectStore/RunsStore.h"
-#include "VeltrixUI/ProjectStore/StoreEvents.h"
+#include "VeltrixUI/ProjectStore/TemplatesStore.h"
 #include "VeltrixUI/RunControl/RunAttention.h"
 #include "VeltrixUI/RunControl/RunController.h"
 #include "VeltrixUI/RunControl/Views/RunRewardBanner.h"
@@ -30,14 +30,19 @@
 
 namespace veltrix::ui {
 
-SetScreen::SetScreen(WindowState& state, CaptureShowing& captures, RunRequests& runs, QuickLookControl& quickLook,
-                     ExportBrowsing& browsing, WindowCommands& commands, QWidget* parent)
-    : SetScreen(state, captures, runs, quickLook, browsing, commands, OpenProjects::shared(), parent) {}
+SetScreen::SetScreen(WindowState& state, FilesStore& files, RunsStore& runStore, TemplatesStore& templates,
+                     CaptureShowing& captures, RunRequests& runs, QuickLookControl& quickLook, ExportBrowsing& browsing,
+                     WindowCommands& commands, QWidget* parent)
+    : SetScreen(state, files, runStore, templates, captures, runs, quickLook, browsing, commands,
+                OpenProjects::shared(), parent) {}
 
-SetScreen::SetScreen(WindowState& state, CaptureShowing& captures, RunRequests& runs, QuickLookControl& quickLook,
-                     ExportBrowsing& browsing, WindowCommands& commands, OpenProjects& projects, QWidget* parent)
+SetScreen::SetScreen(WindowState& state, FilesStore& files, RunsStore& runStore, TemplatesStore& templates,
+                     CaptureShowing& captures, RunRequests& runs, QuickLookControl& quickLook, ExportBrowsing& browsing,
+                     WindowCommands& commands, OpenProjects& projects, QWidget* parent)
     : QWidget(parent),
       state_(state),
+      files_(files),
+      runStore_(runStore),
       captures_(captures),
       runs_(runs),
       quickLook_(quickLook),
@@ -70,21 +75,23 @@ SetScreen::SetScreen(WindowState& state, CaptureShowing& captures, RunRequests& 
         state_.setTileHeight(std::move(heights));
     });
 
-    StoreEvents& store = eventsOf(state_.store());
-    connect(&store, &StoreEvents::folderGoneChanged, this, &SetScreen::showPage);
+    FilesEvents& fileEvents = files_.events();
+    RunsEvents& runEvents = runStore_.events();
+    connect(&fileEvents, &FilesEvents::folderGoneChanged, this, &SetScreen::showPage);
     // The set first: the grid's value and the page read it.
     connect(&state_, &WindowState::routeChanged, this, &SetScreen::followSet);
     for (auto signal : {&WindowState::routeChanged, &WindowState::selectionChanged, &WindowState::tileHeightChanged})
         connect(&state_, signal, this, &SetScreen::refresh);
     connect(&captures_.captureEvents(), &CaptureEvents::revealRequestChanged, this, &SetScreen::refresh);
-    connect(&store, &StoreEvents::workingChanged, this, &SetScreen::followProject);
+    connect(&fileEvents, &FilesEvents::workingChanged, this, &SetScreen::followProject);
     // What the banners read of the store; their run controller's signals follow the route.
-    for (auto signal :
-         {&StoreEvents::workingChanged, &StoreEvents::savedChanged, &StoreEvents::diskChanged,
-          &StoreEvents::templateEntriesChanged, &StoreEvents::setupReportChanged, &StoreEvents::clockNoteChanged,
-          &StoreEvents::isAnyRunActiveChanged, &StoreEvents::recorderChanged})
-        connect(&store, signal, this, &SetScreen::queueBanners);
-    if (RunAttention* attention = runsOf(state_.store()).attention())
+    for (auto signal : {&FilesEvents::workingChanged, &FilesEvents::savedChanged, &FilesEvents::diskChanged})
+        connect(&fileEvents, signal, this, &SetScreen::queueBanners);
+    connect(&templates.events(), &TemplatesEvents::templateEntriesChanged, this, &SetScreen::queueBanners);
+    for (auto signal : {&RunsEvents::setupReportChanged, &RunsEvents::clockNoteChanged,
+                        &RunsEvents::isAnyRunActiveChanged, &RunsEvents::recorderChanged})
+        connect(&runEvents, signal, this, &SetScreen::queueBanners);
+    if (RunAttention* attention = runStore_.attention())
         connect(attention, &RunAttention::offersNotificationsChanged, this, &SetScreen::queueBanners);
     // A cell's new record may give its column an aspect; a run's many changes
     // make one update, and none where every column has its device's size.
@@ -105,9 +112,9 @@ struct SetScreen::ProjectInputs {
     std::optional<CaptureSet> set;
     std::map<std::string, DeviceSlot> devices;
 
-    static ProjectInputs of(WindowState& state, const std::string& setName) {
+    static ProjectInputs of(const FilesStore& files, const std::string& setName) {
         ProjectInputs inputs;
-        if (const auto& project = filesOf(state.store()).project()) {
+        if (const auto& project = files.project()) {
             if (const auto found = project->sets.find(setName); found != project->sets.end())
                 inputs.set = found->second;
             inputs.devices = project->devices;
@@ -129,7 +136,7 @@ EmptyState& SetScreen::folderGone() const {
         folderGone_ = new EmptyState("exclamationmark.triangle", "Project Folder Missing", pages_);
         folderGone_->setObjectName("folderGone");
         folderGone_->setDescription(
-            "The project folder " + QString::fromStdString(filesOf(state_.store()).folder().string()) +
+            "The project folder " + QString::fromStdString(files_.folder().string()) +
             " was moved or deleted, so its captures aren't shown and edits can't be saved. "
             "They show again when the folder is back; to go on where it is now, open it there.");
         pages_->addWidget(folderGone_);
@@ -139,24 +146,23 @@ EmptyState& SetScreen::folderGone() const {
 
 void SetScreen::followProject() {
     // Another page reads more of the project (the set's problems) than the grid does.
-    if (shownInputs_ && *shownInputs_ == ProjectInputs::of(state_, setName_) && shownPage() == grid_) return;
+    if (shownInputs_ && *shownInputs_ == ProjectInputs::of(files_, setName_) && shownPage() == grid_) return;
     refresh();
 }
 
 void SetScreen::refresh() {
-    shownInputs_ = std::make_unique<ProjectInputs>(ProjectInputs::of(state_, setName_));
+    shownInputs_ = std::make_unique<ProjectInputs>(ProjectInputs::of(files_, setName_));
     showPage();
-    if (auto grid = CaptureGrid::of(state_, captures_, runs_, quickLook_, commands_)) {
+    if (auto grid = CaptureGrid::of(state_, files_, runStore_, captures_, runs_, quickLook_, commands_)) {
         bar_->setSize(grid->tileHeight);
         grid_->coordinator().update(std::move(*grid));
     }
 }
 
 void SetScreen::showPage() {
-    FilesStore& store = filesOf(state_.store());
-    const auto& project = store.project();
+    const auto& project = files_.project();
     QWidget* page = grid_;
-    if (store.folderGone()) {
+    if (files_.folderGone()) {
         // Its captures are not there to read: saying so beats every tile as never captured.
         page = &folderGone();
     } else if (!project || !project->sets.contains(setName_)) {
@@ -167,7 +173,7 @@ void SetScreen::showPage() {
         page = nothing_;
         std::string first;
         for (std::string_view field : PlainProblem::setFields) {
-            const std::vector<std::string> lines = PlainProblem::ofSet(store.foundProblems(), setName_, field);
+            const std::vector<std::string> lines = PlainProblem::ofSet(files_.foundProblems(), setName_, field);
             if (!lines.empty()) {
                 first = lines.front();
                 break;
@@ -195,7 +201,8 @@ void SetScreen::refreshBanners() {
         banners_->setBanners({}, {});
         return;
     }
-    const SetBanners set(state_, runs_, browsing_, commands_, setName_, captures_.cells(), projects_);
+    const SetBanners set(state_, files_, runStore_, runs_, browsing_, commands_, setName_, captures_.cells(),
+                         projects_);
     std::optional<BannerStack::Reward> reward;
     if (std::optional<RewardBanner> shown = set.reward()) {
         const QUuid id = shown->reward.id;
@@ -212,7 +219,7 @@ void SetScreen::followSet() {
     runWatch_.clear();
     run_ = nullptr;
     if (!setName_.empty()) {
-        run_ = &runsOf(state_.store()).runController(setName_);
+        run_ = &runStore_.runController(setName_);
         for (auto signal :
              {&RunController::phaseChanged, &RunController::isRunningChanged, &RunController::runErrorChanged,
               &RunController::runProblemChanged, &RunController::standingChanged, &RunController::rewardChanged,

@@ -26,10 +26,13 @@ class CaptureGridView;
 class CaptureShowing;
 class EmptyState;
 class ExportBrowsing;
+class FilesStore;
 class OpenProjects;
 class QuickLookControl;
 class RunController;
 class RunRequests;
+class RunsStore;
+class TemplatesStore;
 class TileSizeBar;
 class WindowCommands;
 class WindowState;
@@ -38,10 +41,12 @@ class SetScreen : public QWidget {
     Q_OBJECT
 public:
     // `projects` opens the capture setup window for the setup banner.
-    SetScreen(WindowState& state, CaptureShowing& captures, RunRequests& runs, QuickLookControl& quickLook,
-              ExportBrowsing& browsing, WindowCommands& commands, QWidget* parent = nullptr);
-    SetScreen(WindowState& state, CaptureShowing& captures, RunRequests& runs, QuickLookControl& quickLook,
-              ExportBrowsing& browsing, WindowCommands& commands, OpenProjects& projects, QWidget* parent = nullptr);
+    SetScreen(WindowState& state, FilesStore& files, RunsStore& runStore, TemplatesStore& templates,
+              CaptureShowing& captures, RunRequests& runs, QuickLookControl& quickLook, ExportBrowsing& browsing,
+              WindowCommands& commands, QWidget* parent = nullptr);
+    SetScreen(WindowState& state, FilesStore& files, RunsStore& runStore, TemplatesStore& templates,
+              CaptureShowing& captures, RunRequests& runs, QuickLookControl& quickLook, ExportBrowsing& browsing,
+              WindowCommands& commands, OpenProjects& projects, QWidget* parent = nullptr);
     ~SetScreen() override;
 
     CaptureGridView& grid() const { return *grid_; }
@@ -86,6 +91,8 @@ private:
     struct ProjectInputs;
 
     WindowState& state_;
+    FilesStore& files_;
+    RunsStore& runStore_;
     CaptureShowing& captures_;
     RunRequests& runs_;
     QuickLookControl& quickLook_;

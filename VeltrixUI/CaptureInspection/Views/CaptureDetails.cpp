@@ -4,7 +4,6 @@
 #include "VeltrixUI/CaptureInspection/Views/RowOrColumn.h"
 #include "VeltrixUI/Inspector/Views/InspectorFonts.h"
 #include "VeltrixUI/ProjectStore/FilesStore.h"
-#include "VeltrixUI/ProjectStore/StoreEvents.h"
 #include "VeltrixUI/Shell/CaptureShowing.h"
 #include "VeltrixUI/Shell/WindowState.h"
 #include "VeltrixUI/Support/DesktopSeams.h"
@@ -22,8 +21,9 @@
 
 namespace veltrix::ui {
 
-CaptureDetails::CaptureDetails(WindowState& state, CaptureShowing& captures, Cell cell, QWidget* parent)
-    : QWidget(parent), state_(state), captures_(captures), cell_(std::move(cell)) {
+CaptureDetails::CaptureDetails(WindowState& state, CaptureShowing& captures, FilesStore& files, Cell cell,
+                               QWidget* parent)
+    : QWidget(parent), state_(state), files_(files), captures_(captures), cell_(std::move(cell)) {
     setObjectName("captureDetails");
     disclosure_ = new QToolButton;
     disclosure_->setObjectName("detailsDisclosure");
@@ -57,7 +57,7 @@ CaptureDetails::CaptureDetails(WindowState& state, CaptureShowing& captures, Cel
     connect(disclosure_, &QToolButton::clicked, this, [this](bool open) { state_.setCaptureDetailsOpen(open); });
     connect(&state_, &WindowState::captureDetailsOpenChanged, this, &CaptureDetails::showOpen);
     // The Profile row falls back on the set's, which an edit changes.
-    connect(&eventsOf(state_.store()), &StoreEvents::workingChanged, this, [this] {
+    connect(&files_.events(), &FilesEvents::workingChanged, this, [this] {
         if (built_) build();
     });
     showOpen();
@@ -96,7 +96,7 @@ void CaptureDetails::build() {
     grid->setColumnStretch(1, 1);
     const CellRecord* record = record_ ? &*record_ : nullptr;
     int at = 0;
-    for (const CaptureFacts::Row& row : CaptureFacts::rows(cell_, record, filesOf(state_.store()).project())) {
+    for (const CaptureFacts::Row& row : CaptureFacts::rows(cell_, record, files_.project())) {
         auto* label = new QLabel(QString::fromStdString(row.label));
         label->setFont(TextStyles::callout());
         QPalette secondary = label->palette();

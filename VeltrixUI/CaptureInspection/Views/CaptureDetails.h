@@ -18,12 +18,14 @@ class QToolButton;
 namespace veltrix::ui {
 
 class CaptureShowing;
+class FilesStore;
 class WindowState;
 
 class CaptureDetails : public QWidget {
     Q_OBJECT
 public:
-    CaptureDetails(WindowState& state, CaptureShowing& captures, Cell cell, QWidget* parent = nullptr);
+    CaptureDetails(WindowState& state, CaptureShowing& captures, FilesStore& files, Cell cell,
+                   QWidget* parent = nullptr);
 
     // Another cell's details from now on, built when its record is given.
     void setCell(const Cell& cell);
@@ -39,6 +41,7 @@ private:
     void build();
 
     WindowState& state_;
+    FilesStore& files_;
     CaptureShowing& captures_;
     Cell cell_;
     std::optional<CellRecord> record_;

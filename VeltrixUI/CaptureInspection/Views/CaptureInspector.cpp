@@ -12,7 +12,6 @@
 #include "VeltrixUI/Inspector/Views/InspectorFonts.h"
 #include "VeltrixUI/ProjectStore/FilesStore.h"
 #include "VeltrixUI/ProjectStore/RunsStore.h"
-#include "VeltrixUI/ProjectStore/StoreEvents.h"
 #include "VeltrixUI/RunControl/RunController.h"
 #include "VeltrixUI/Shell/CaptureShowing.h"
 #include "VeltrixUI/Shell/RunRequests.h"
@@ -35,12 +34,15 @@ using Action = CaptureReport::Action;
 
 // ---- The action buttons
 
-ReportActionButton::ReportActionButton(WindowState& state, CaptureShowing& captures, RunRequests& runs, Cell cell,
-                                       Action action, bool prominent, QWidget* parent)
+ReportActionButton::ReportActionButton(WindowState& state, CaptureShowing& captures, RunRequests& runs,
+                                       FilesStore& files, RunsStore& runStore, Cell cell, Action action, bool prominent,
+                                       QWidget* parent)
     : QPushButton(parent),
       state_(state),
       captures_(captures),
       runs_(runs),
+      files_(files),
+      runStore_(runStore),
       cell_(std::move(cell)),
       action_(std::move(action)) {
     setObjectName(prominent ? "primaryAction" : "secondaryAction");
@@ -62,11 +64,10 @@ ReportActionButton::ReportActionButton(WindowState& state, CaptureShowing& captu
 }
 
 void ReportActionButton::perform() {
-    RunsStore& store = runsOf(state_.store());
     if (const auto* capture = action_.as<Action::Capture>()) {
         (void)capture;
         const auto& route = state_.route();
-        if (runs_.canRun() && isKind(route, ContentRoute::Kind::set)) store.beginRun(route->name, {cell_});
+        if (runs_.canRun() && isKind(route, ContentRoute::Kind::set)) runStore_.beginRun(route->name, {cell_});
     } else if (const auto* edit = action_.as<Action::EditFlow>()) {
         captures_.openFlow(cell_.frame.flow, edit->failing);
     } else if (const auto* profile = action_.as<Action::EditProfile>()) {
@@ -75,7 +76,7 @@ void ReportActionButton::perform() {
         state_.setRoute(ContentRoute::state(state->name));
     } else if (const auto* changes = action_.as<Action::ShowChanges>()) {
         std::vector<FlowStep> now;
-        if (const auto& project = filesOf(state_.store()).project()) {
+        if (const auto& project = files_.project()) {
             const auto flow = project->flows.find(cell_.frame.flow);
             if (flow != project->flows.end()) now = flow->second;
         }
@@ -91,9 +92,9 @@ void ReportActionButton::perform() {
         popover->move(mapToGlobal(QPoint(0, height() / 2 - popover->height() / 2)) - QPoint(popover->width() + 4, 0));
         popover->show();
     } else if (action_.as<Action::Setup>()) {
-        store.reviewSetup(cell_.setName);
+        runStore_.reviewSetup(cell_.setName);
     } else if (action_.as<Action::OpenSimulator>()) {
-        const CellState state = store.runController(cell_.setName).state(cell_);
+        const CellState state = runStore_.runController(cell_.setName).state(cell_);
         std::optional<std::string> udid;
         if (state.record && state.record->simulator) udid = state.record->simulator->udid;
         runs_.openSimulator(cell_.deviceKey, udid);
@@ -103,12 +104,15 @@ void ReportActionButton::perform() {
 // ---- The inspector
 
 CaptureInspector::CaptureInspector(WindowState& state, CaptureShowing& captures, RunRequests& runs,
-                                   QuickLookControl& quickLook, std::string setName, Cell cell, QWidget* parent)
+                                   QuickLookControl& quickLook, FilesStore& files, RunsStore& runStore,
+                                   std::string setName, Cell cell, QWidget* parent)
     : QScrollArea(parent),
       state_(state),
       captures_(captures),
       runs_(runs),
       quickLook_(quickLook),
+      files_(files),
+      runStore_(runStore),
       setName_(std::move(setName)),
       cell_(std::move(cell)) {
     setObjectName("captureInspector");
@@ -161,15 +165,15 @@ CaptureInspector::CaptureInspector(WindowState& state, CaptureShowing& captures,
     statusColumn->addWidget(actionRow_);
     column_->addWidget(status);
 
-    preflight_ = new PreflightCard(state_);
+    preflight_ = new PreflightCard(files_, runStore_);
     statusBarNote_ = noteLabel("statusBarNote", InspectorNotes::statusBarOnly);
     well_ = new CaptureImageWell(captures_, quickLook_, cell_);
     changedHolder_ = new QWidget;
     changedHolder_->setObjectName("changedRegionHolder");
     auto* holder = new QVBoxLayout(changedHolder_);
     holder->setContentsMargins(0, 0, 0, 0);
-    failure_ = new FailureEvidenceCard(state_, cell_);
-    details_ = new CaptureDetails(state_, captures_, cell_);
+    failure_ = new FailureEvidenceCard(state_, files_, cell_);
+    details_ = new CaptureDetails(state_, captures_, files_, cell_);
     footer_ = new CaptureFooter(captures_, cell_);
     for (QWidget* part :
          {static_cast<QWidget*>(preflight_), statusBarNote_, static_cast<QWidget*>(well_), changedHolder_,
@@ -183,15 +187,16 @@ CaptureInspector::CaptureInspector(WindowState& state, CaptureShowing& captures,
     due_.setSingleShot(true);
     due_.setInterval(0);
     connect(&due_, &QTimer::timeout, this, &CaptureInspector::refresh);
-    RunController& run = runsOf(state_.store()).runController(setName_);
+    RunController& run = runStore_.runController(setName_);
     watchBox();
     connect(&run, &RunController::preflightChanged, this, &CaptureInspector::refreshSoon);
     connect(&run, &RunController::capturedElsewhereChanged, this, &CaptureInspector::refreshSoon);
-    StoreEvents& store = eventsOf(state_.store());
-    connect(&store, &StoreEvents::folderGoneChanged, this, &CaptureInspector::refreshSoon);
-    connect(&store, &StoreEvents::workingChanged, this, &CaptureInspector::refreshSoon);
-    connect(&store, &StoreEvents::isAnyRunActiveChanged, this, &CaptureInspector::refreshSoon);
-    connect(&store, &StoreEvents::recorderChanged, this, &CaptureInspector::refreshSoon);
+    FilesEvents& fileEvents = files_.events();
+    connect(&fileEvents, &FilesEvents::folderGoneChanged, this, &CaptureInspector::refreshSoon);
+    connect(&fileEvents, &FilesEvents::workingChanged, this, &CaptureInspector::refreshSoon);
+    RunsEvents& runEvents = runStore_.events();
+    connect(&runEvents, &RunsEvents::isAnyRunActiveChanged, this, &CaptureInspector::refreshSoon);
+    connect(&runEvents, &RunsEvents::recorderChanged, this, &CaptureInspector::refreshSoon);
     refresh();
 }
 
@@ -252,7 +257,7 @@ void CaptureInspector::showHeader() {
 
 void CaptureInspector::watchBox() {
     disconnect(boxWatch_);
-    boxWatch_ = connect(&runsOf(state_.store()).runController(setName_).box(cell_.id()), &CellBox::stateChanged, this,
+    boxWatch_ = connect(&runStore_.runController(setName_).box(cell_.id()), &CellBox::stateChanged, this,
                         &CaptureInspector::refreshSoon);
 }
 
@@ -278,16 +283,15 @@ void CaptureInspector::freshCards() {
         card->deleteLater();
         card = fresh;
     };
-    replace(preflight_, new PreflightCard(state_));
-    replace(failure_, new FailureEvidenceCard(state_, cell_));
+    replace(preflight_, new PreflightCard(files_, runStore_));
+    replace(failure_, new FailureEvidenceCard(state_, files_, cell_));
 }
 
 void CaptureInspector::refreshSoon() { due_.start(); }
 
 void CaptureInspector::refresh() {
     due_.stop();
-    CaptureInspectorFacts facts =
-        CaptureInspectorFacts::of(runsOf(state_.store()), setName_, cell_, captures_.reportContext(cell_));
+    CaptureInspectorFacts facts = CaptureInspectorFacts::of(runStore_, setName_, cell_, captures_.reportContext(cell_));
     if (shown_ && facts == facts_) return;
     const bool reportChanged = !shown_ || facts.report != facts_.report || facts.anyRunActive != facts_.anyRunActive ||
                                facts.recording != facts_.recording || facts.runRefused != facts_.runRefused;
@@ -353,10 +357,10 @@ void CaptureInspector::showActions() {
         if (!action) return;
         QWidget* view;
         if (ReportButton::isMenu(*action)) {
-            view = new SimulatorMenu(runsOf(state_.store()), cell_.deviceKey,
-                                     QString::fromStdString(ReportButton::title(*action)));
+            view = new SimulatorMenu(runStore_, cell_.deviceKey, QString::fromStdString(ReportButton::title(*action)));
         } else {
-            auto* button = new ReportActionButton(state_, captures_, runs_, cell_, *action, prominent);
+            auto* button =
+                new ReportActionButton(state_, captures_, runs_, files_, runStore_, cell_, *action, prominent);
             button->setEnabled(
                 !ReportButton::isDisabled(*action, facts_.anyRunActive, facts_.recording, facts_.runRefused));
             if (const auto help = ReportButton::help(*action, facts_.anyRunActive, facts_.recording, facts_.runRefused))

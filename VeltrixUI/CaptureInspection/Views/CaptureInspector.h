@@ -27,9 +27,11 @@ class CaptureFooter;
 class CaptureImageWell;
 class FailureEvidenceCard;
 class CaptureShowing;
+class FilesStore;
 class PreflightCard;
 class QuickLookControl;
 class RunRequests;
+class RunsStore;
 class SpinnerView;
 class WindowState;
 
@@ -38,8 +40,9 @@ class WindowState;
 class ReportActionButton : public QPushButton {
     Q_OBJECT
 public:
-    ReportActionButton(WindowState& state, CaptureShowing& captures, RunRequests& runs, Cell cell,
-                       CaptureReport::Action action, bool prominent, QWidget* parent = nullptr);
+    ReportActionButton(WindowState& state, CaptureShowing& captures, RunRequests& runs, FilesStore& files,
+                       RunsStore& runStore, Cell cell, CaptureReport::Action action, bool prominent,
+                       QWidget* parent = nullptr);
     const CaptureReport::Action& action() const { return action_; }
     void perform();
     // The changes popover while it is open.
@@ -49,6 +52,8 @@ private:
     WindowState& state_;
     CaptureShowing& captures_;
     RunRequests& runs_;
+    FilesStore& files_;
+    RunsStore& runStore_;
     const Cell cell_;
     const CaptureReport::Action action_;
     QPointer<FlowChangesView> changes_;
@@ -58,7 +63,7 @@ class CaptureInspector : public QScrollArea {
     Q_OBJECT
 public:
     CaptureInspector(WindowState& state, CaptureShowing& captures, RunRequests& runs, QuickLookControl& quickLook,
-                     std::string setName, Cell cell, QWidget* parent = nullptr);
+                     FilesStore& files, RunsStore& runStore, std::string setName, Cell cell, QWidget* parent = nullptr);
 
     const Cell& cell() const { return cell_; }
     // Another cell of the set from now on, shown as a new inspector would show it.
@@ -93,6 +98,8 @@ private:
     CaptureShowing& captures_;
     RunRequests& runs_;
     QuickLookControl& quickLook_;
+    FilesStore& files_;
+    RunsStore& runStore_;
     const std::string setName_;
     Cell cell_;
     QMetaObject::Connection boxWatch_;

@@ -3,7 +3,7 @@
 #include "VeltrixKit/Png/Images.h"
 #include "VeltrixKit/Records/RecordFiles.h"
 #include "VeltrixUI/CaptureInspection/Views/Filmstrip.h"
-#include "VeltrixUI/ProjectStore/StoreEvents.h"
+#include "VeltrixUI/ProjectStore/FilesStore.h"
 #include "VeltrixUI/RunControl/RunController.h"
 #include "VeltrixUI/Shell/CaptureShowing.h"
 #include "VeltrixUI/Shell/DetailFocusOwner.h"
@@ -48,8 +48,8 @@ bool handled(const QKeyEvent* key) {
 using namespace viewer_detail;
 
 CaptureViewer::CaptureViewer(WindowState& state, CaptureShowing& captures, RunRequests& runs,
-                             QuickLookControl& quickLook, WindowStages& stages, CaptureID id, DetailFocusOwner& focus,
-                             QWidget* parent)
+                             QuickLookControl& quickLook, WindowStages& stages, FilesStore& files, CaptureID id,
+                             DetailFocusOwner& focus, QWidget* parent)
     : QWidget(parent),
       state_(state),
       captures_(captures),
@@ -84,7 +84,7 @@ CaptureViewer::CaptureViewer(WindowState& state, CaptureShowing& captures, RunRe
             [this] { content_->setSharp(CaptureViewerRules::sharp(stages_.stage().magnification())); });
     content_->setSharp(CaptureViewerRules::sharp(stage.magnification()));
     connect(&state_, &WindowState::pathChanged, this, &CaptureViewer::followPath);
-    connect(&eventsOf(state_.store()), &StoreEvents::workingChanged, this, &CaptureViewer::refresh);
+    connect(&files.events(), &FilesEvents::workingChanged, this, &CaptureViewer::refresh);
     if (focus_)
         connect(focus_, &DetailFocusOwner::focusChanged, this, [this] {
             if (focus_ && focus_->focus() == DetailFocus::stage) setFocus(Qt::OtherFocusReason);

@@ -23,6 +23,7 @@ namespace veltrix::ui {
 
 class DetailFocusOwner;
 class CaptureShowing;
+class FilesStore;
 class Filmstrip;
 class QuickLookControl;
 class RunRequests;
@@ -36,7 +37,8 @@ class CaptureViewer : public QWidget, public EditCommandTarget {
     Q_OBJECT
 public:
     CaptureViewer(WindowState& state, CaptureShowing& captures, RunRequests& runs, QuickLookControl& quickLook,
-                  WindowStages& stages, CaptureID id, DetailFocusOwner& focus, QWidget* parent = nullptr);
+                  WindowStages& stages, FilesStore& files, CaptureID id, DetailFocusOwner& focus,
+                  QWidget* parent = nullptr);
     ~CaptureViewer() override;
 
     const CaptureID& id() const { return id_; }

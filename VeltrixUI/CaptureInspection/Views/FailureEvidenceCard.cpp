@@ -106,8 +106,8 @@ void ClosestMatchRow::paintEvent(QPaintEvent*) {
 
 // ---- The card
 
-FailureEvidenceCard::FailureEvidenceCard(WindowState& model, Cell cell, QWidget* parent)
-    : EvidenceFrame(parent), model_(model), cell_(std::move(cell)) {
+FailureEvidenceCard::FailureEvidenceCard(WindowState& model, FilesStore& files, Cell cell, QWidget* parent)
+    : EvidenceFrame(parent), model_(model), files_(files), cell_(std::move(cell)) {
     setObjectName("failureEvidence");
 }
 
@@ -130,7 +130,7 @@ void FailureEvidenceCard::show(const CellRecord& record) {
     const bool newCapture = !record_ || record_->capturedAt != record.capturedAt;
     record_ = record;
     clear();
-    const auto content = FailureEvidence::content(cell_, record, filesOf(model_.store()).outputRoot());
+    const auto content = FailureEvidence::content(cell_, record, files_.outputRoot());
     empty_ = std::holds_alternative<FailureEvidence::Nothing>(content);
     setVisible(!empty_);
     if (const auto* wait = std::get_if<FailureEvidence::Wait>(&content)) {
@@ -196,7 +196,7 @@ void FailureEvidenceCard::buildWait(const ElementWaitFailure& failure) {
         }
     }
     initialSearch_ = FailureEvidence::initialSearch(failure);
-    if (FailureEvidence::treeFile(*record_, filesOf(model_.store()).outputRoot())) {
+    if (FailureEvidence::treeFile(*record_, files_.outputRoot())) {
         tree_ = new AccessibilityTreeView;
         items()->addWidget(tree_);
         showTree();
@@ -229,7 +229,7 @@ void FailureEvidenceCard::buildSignIn() {
     highlight_ = evidence.secureField ? evidence.secureField->treeIndex : std::nullopt;
     revealRequest_ = 0;
     initialSearch_.clear();
-    if (FailureEvidence::treeFile(*record_, filesOf(model_.store()).outputRoot())) {
+    if (FailureEvidence::treeFile(*record_, files_.outputRoot())) {
         tree_ = new AccessibilityTreeView;
         items()->addWidget(tree_);
         showTree();
@@ -272,7 +272,7 @@ void FailureEvidenceCard::select(int treeIndex) {
 
 void FailureEvidenceCard::showTree() {
     if (!tree_ || !record_) return;
-    const auto url = FailureEvidence::treeFile(*record_, filesOf(model_.store()).outputRoot());
+    const auto url = FailureEvidence::treeFile(*record_, files_.outputRoot());
     if (!url) return;
     tree_->show({*url, record_->capturedAt}, initialSearch_, highlight_, revealRequest_);
 }

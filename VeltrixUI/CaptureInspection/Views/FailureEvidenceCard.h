@@ -20,6 +20,7 @@ class QLabel;
 namespace veltrix::ui {
 
 class AccessibilityTreeView;
+class FilesStore;
 class WindowState;
 
 // One element of the screen that nearly matched: its line and how it differs.
@@ -43,7 +44,7 @@ private:
 class FailureEvidenceCard : public EvidenceFrame {
     Q_OBJECT
 public:
-    FailureEvidenceCard(WindowState& model, Cell cell, QWidget* parent = nullptr);
+    FailureEvidenceCard(WindowState& model, FilesStore& files, Cell cell, QWidget* parent = nullptr);
 
     // The record as it is now; a different one builds the card again.
     void show(const CellRecord& record);
@@ -65,6 +66,7 @@ private:
     void dismissTip();
 
     WindowState& model_;
+    FilesStore& files_;
     const Cell cell_;
     std::optional<CellRecord> record_;
     bool empty_ = true;

@@ -7,7 +7,6 @@
 #include "VeltrixUI/ProjectStore/FilesStore.h"
 #include "VeltrixUI/ProjectStore/PreflightIgnoreEdits.h"
 #include "VeltrixUI/ProjectStore/RunsStore.h"
-#include "VeltrixUI/Shell/WindowState.h"
 #include "VeltrixUI/Support/Palette.h"
 #include "VeltrixUI/Support/Views/Divider.h"
 #include "VeltrixUI/Support/Views/ElidedLabel.h"
@@ -95,7 +94,8 @@ private:
 
 using namespace preflight_card_detail;
 
-PreflightCard::PreflightCard(WindowState& model, QWidget* parent) : EvidenceFrame(parent), model_(model) {
+PreflightCard::PreflightCard(FilesStore& files, RunsStore& runs, QWidget* parent)
+    : EvidenceFrame(parent), files_(files), runs_(runs) {
     setObjectName("preflightCard");
 }
 
@@ -149,8 +149,7 @@ void PreflightCard::build() {
             items()->addWidget(row);
         }
     }
-    if (PreflightCardRules::showsTree(problems_) &&
-        PreflightCardRules::treeFile(*record_, filesOf(model_.store()).outputRoot())) {
+    if (PreflightCardRules::showsTree(problems_) && PreflightCardRules::treeFile(*record_, files_.outputRoot())) {
         if (!tree_) tree_ = new AccessibilityTreeView;
         items()->addWidget(tree_);
     } else if (tree_) {
@@ -177,7 +176,7 @@ QWidget* PreflightCard::problemRow(const PreflightProblem& problem) {
     auto* ignore = new QPushButton("Ignore");
     ignore->setObjectName("ignoreProblem");
     ignore->setToolTip(PreflightCardRules::ignoreHelp);
-    connect(ignore, &QPushButton::clicked, this, [this, problem] { runsOf(model_.store()).ignore(problem); });
+    connect(ignore, &QPushButton::clicked, this, [this, problem] { runs_.ignore(problem); });
     line->addWidget(ignore, 0, Qt::AlignTop);
     return row;
 }
@@ -199,11 +198,11 @@ QWidget* PreflightCard::ignoredRow(const PreflightProblem& problem) {
     text->setText(QString::fromStdString(problem.shortText()));
     column->addWidget(text);
     line->addLayout(column, 1);
-    const auto& project = filesOf(model_.store()).project();
+    const auto& project = files_.project();
     if (project && PreflightIgnoreEdits::mayTakeBack(*project, problem)) {
         auto* stop = new QPushButton("Stop Ignoring");
         stop->setObjectName("stopIgnoring");
-        connect(stop, &QPushButton::clicked, this, [this, problem] { runsOf(model_.store()).stopIgnoring(problem); });
+        connect(stop, &QPushButton::clicked, this, [this, problem] { runs_.stopIgnoring(problem); });
         line->addWidget(stop, 0, Qt::AlignTop);
     } else {
         QLabel* rule = secondaryText("byRule", PreflightCardRules::byRule);
@@ -230,7 +229,7 @@ void PreflightCard::showMarks() {
 
 void PreflightCard::showTree() {
     if (!tree_ || !record_) return;
-    const auto url = PreflightCardRules::treeFile(*record_, filesOf(model_.store()).outputRoot());
+    const auto url = PreflightCardRules::treeFile(*record_, files_.outputRoot());
     if (url) tree_->show({*url, record_->capturedAt}, {}, highlight_, revealRequest_);
 }
 

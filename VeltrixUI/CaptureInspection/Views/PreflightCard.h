@@ -17,12 +17,13 @@ class QPushButton;
 namespace veltrix::ui {
 
 class AccessibilityTreeView;
-class WindowState;
+class FilesStore;
+class RunsStore;
 
 class PreflightCard : public EvidenceFrame {
     Q_OBJECT
 public:
-    explicit PreflightCard(WindowState& model, QWidget* parent = nullptr);
+    PreflightCard(FilesStore& files, RunsStore& runs, QWidget* parent = nullptr);
 
     // The inputs as they are now; only a change builds the rows again.
     void show(const CellRecord& record, const std::vector<PreflightProblem>& problems,
@@ -43,7 +44,8 @@ private:
     void showTree();
     void showMarks();
 
-    WindowState& model_;
+    FilesStore& files_;
+    RunsStore& runs_;
     std::optional<CellRecord> record_;
     std::vector<PreflightProblem> problems_;
     std::vector<PreflightProblem> ignored_;

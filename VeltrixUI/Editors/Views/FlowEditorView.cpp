@@ -5,7 +5,6 @@
 #include "VeltrixUI/Editors/Views/FlowStepRow.h"
 #include "VeltrixUI/ProjectStore/FilesStore.h"
 #include "VeltrixUI/ProjectStore/RunsStore.h"
-#include "VeltrixUI/ProjectStore/StoreEvents.h"
 #include "VeltrixUI/Recorder/RecorderModel.h"
 #include "VeltrixUI/Recorder/Views/MirrorPane.h"
 #include "VeltrixUI/Recorder/Views/RecorderSplitView.h"
@@ -166,7 +165,7 @@ std::optional<ProjectBanner> linkBanner(FlowEditorModel& model) {
     banner.detail = opens.wholeWay ? "Deep links are steadier than taps, and work in every language."
                                    : "The link can replace the taps before it. The last tap stays: this screen has no "
                                      "link of its own.";
-    QPointer<StoreEvents> alive(&model.files().events());
+    QPointer<FilesEvents> alive(&model.files().events());
     FilesStore* owner = &model.files();
     const std::string flow = model.flowName();
     BannerAction use{.title = "Use Link", .prominent = true};
@@ -198,7 +197,54 @@ FlowEditorView::FlowEditorView(FlowEditorModel& model, RunRequests& runs, QWidge
     : QWidget(parent), model_(model), runs_(runs) {
     setObjectName("flowEditor");
 
-    // The steps side.
+    QWidget* stepsSide = buildStepsSide();
+    buildMirrorSlot();
+    split_ = new RecorderSplitView(stepsSide, mirrorSlot_, qt(model.files().folder().string()) + " recorder");
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(split_, 1);
+
+    // The selection, not the current row: focus alone makes a row current.
+    connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (selecting_) return;
+        const QModelIndexList chosen = list_->selectionModel()->selectedRows();
+        model_.setSelection(chosen.isEmpty() ? std::nullopt : std::optional<QUuid>(steps_->idAt(chosen.front().row())));
+    });
+    connect(&model, &FlowEditorModel::selectedRowChanged, this, &FlowEditorView::followSelection);
+    connect(steps_, &FlowStepList::idsChanged, this, [this] {
+        model_.applyPendingSelection();
+        selectInList();
+        empty_->setVisible(steps_->rowCount() == 0);
+    });
+    connect(&model, &FlowEditorModel::wantsFocusChanged, this, [this] {
+        if (!model_.wantsFocus()) return;
+        model_.setWantsFocus(false);
+        list_->setFocus();
+    });
+    connect(&model.files().events(), &FilesEvents::workingChanged, this, [this] {
+        refreshBanner();
+        list_->viewport()->update();
+    });
+    connect(&model.runs().flowNotes(model.flowName()), &FlowNotes::linkOfferChanged, this,
+            &FlowEditorView::refreshBanner);
+    connect(&model.runs().flowNotes(model.flowName()), &FlowNotes::notesChanged, list_->viewport(),
+            qOverload<>(&QWidget::update));
+    connect(&model.runs().events(), &RunsEvents::recorderChanged, this, &FlowEditorView::followRecorder);
+    empty_->setVisible(steps_->rowCount() == 0);
+    selectInList();
+    followRecorder();
+    refreshBanner();
+    if (model.wantsFocus()) {
+        model.setWantsFocus(false);
+        list_->setFocus();
+    }
+}
+
+// The banners, the tip and the step list with its empty state, its row
+// menu and the shortcuts that move the selected step.
+QWidget* FlowEditorView::buildStepsSide() {
     auto* stepsSide = new QWidget;
     auto* column = new QVBoxLayout(stepsSide);
     column->setContentsMargins(0, 0, 0, 0);
@@ -211,11 +257,11 @@ FlowEditorView::FlowEditorView(FlowEditorModel& model, RunRequests& runs, QWidge
         refreshBanner();
     });
     column->addWidget(tip_);
-    steps_ = new FlowStepList(model, this);
-    list_ = new FlowStepListView(model);
+    steps_ = new FlowStepList(model_, this);
+    list_ = new FlowStepListView(model_);
     list_->setObjectName("flowSteps");
     list_->setModel(steps_);
-    list_->setItemDelegate(new StepDelegate(model, *steps_, list_));
+    list_->setItemDelegate(new StepDelegate(model_, *steps_, list_));
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
     list_->setDragDropMode(QAbstractItemView::InternalMove);
     list_->setDefaultDropAction(Qt::MoveAction);
@@ -243,7 +289,11 @@ FlowEditorView::FlowEditorView(FlowEditorModel& model, RunRequests& runs, QWidge
         });
         stepsSide->addAction(move);
     }
+    return stepsSide;
+}
 
+// Where the recorder's mirror goes, on the stage colour until one is there.
+void FlowEditorView::buildMirrorSlot() {
     mirrorSlot_ = new QStackedWidget;
     mirrorSlot_->setObjectName("mirrorSlot");
     mirrorSlot_->setAutoFillBackground(true);
@@ -251,47 +301,6 @@ FlowEditorView::FlowEditorView(FlowEditorModel& model, RunRequests& runs, QWidge
     stage.setColor(QPalette::Window, color(PaletteColor::stage));
     mirrorSlot_->setPalette(stage);
     mirrorSlot_->addWidget(new QWidget);
-    split_ = new RecorderSplitView(stepsSide, mirrorSlot_, qt(model.files().folder().string()) + " recorder");
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(split_, 1);
-
-    // The selection, not the current row: focus alone makes a row current.
-    connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
-        if (selecting_) return;
-        const QModelIndexList chosen = list_->selectionModel()->selectedRows();
-        model_.setSelection(chosen.isEmpty() ? std::nullopt : std::optional<QUuid>(steps_->idAt(chosen.front().row())));
-    });
-    connect(&model, &FlowEditorModel::selectedRowChanged, this, &FlowEditorView::followSelection);
-    connect(steps_, &FlowStepList::idsChanged, this, [this] {
-        model_.applyPendingSelection();
-        selectInList();
-        empty_->setVisible(steps_->rowCount() == 0);
-    });
-    connect(&model, &FlowEditorModel::wantsFocusChanged, this, [this] {
-        if (!model_.wantsFocus()) return;
-        model_.setWantsFocus(false);
-        list_->setFocus();
-    });
-    connect(&model.files().events(), &StoreEvents::workingChanged, this, [this] {
-        refreshBanner();
-        list_->viewport()->update();
-    });
-    connect(&model.runs().flowNotes(model.flowName()), &FlowNotes::linkOfferChanged, this,
-            &FlowEditorView::refreshBanner);
-    connect(&model.runs().flowNotes(model.flowName()), &FlowNotes::notesChanged, list_->viewport(),
-            qOverload<>(&QWidget::update));
-    connect(&model.runs().events(), &StoreEvents::recorderChanged, this, &FlowEditorView::followRecorder);
-    empty_->setVisible(steps_->rowCount() == 0);
-    selectInList();
-    followRecorder();
-    refreshBanner();
-    if (model.wantsFocus()) {
-        model.setWantsFocus(false);
-        list_->setFocus();
-    }
 }
 
 void FlowEditorView::selectInList() {

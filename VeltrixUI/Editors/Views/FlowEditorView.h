@@ -64,6 +64,8 @@ public:
     static std::optional<std::vector<FlowStep>> copiedSteps();
 
 private:
+    QWidget* buildStepsSide();
+    void buildMirrorSlot();
     void followSelection();
     void selectInList();
     void followRecorder();

@@ -6,7 +6,6 @@
 #include "VeltrixUI/Editors/Views/LiveField.h"
 #include "VeltrixUI/Editors/Views/QueryEditor.h"
 #include "VeltrixUI/ProjectStore/RunsStore.h"
-#include "VeltrixUI/ProjectStore/StoreEvents.h"
 #include "VeltrixUI/Recorder/RecorderModel.h"
 #include "VeltrixUI/Recorder/Views/RecordingSections.h"
 #include "VeltrixUI/Support/Palette.h"
@@ -43,151 +42,156 @@ StepEditor::StepEditor(FlowEditorModel::StepBinding step, QWidget* parent) : QWi
     setObjectName("stepEditor");
     auto* form = new QFormLayout(this);
     form->setContentsMargins(0, 0, 0, 0);
-    const FlowStep current = step_.get();
-    const auto binding = step_;
-    switch (current.kind()) {
-    case FlowStep::Kind::launch: {
-        const auto launchOf = [binding]() -> std::optional<LaunchStep> {
-            const FlowStep now = binding.get();
-            if (now.kind() != FlowStep::Kind::launch) return std::nullopt;
-            return std::get<LaunchStep>(now.payload);
-        };
-        auto* arguments = new LiveField(
-            "-skipOnboarding",
-            [binding, launchOf](const QString& typed) {
-                auto launch = launchOf();
-                if (!launch) return;
-                launch->arguments = LaunchFieldText::arguments(typed.toStdString());
-                binding.set(FlowStep::launch(*launch));
-            },
-            [](const QString& t) { return shown(LaunchFieldText::text(LaunchFieldText::arguments(t.toStdString()))); });
-        arguments->setObjectName("launchArguments");
-        auto* environment = new LiveField(
-            "NAME=value",
-            [binding, launchOf](const QString& typed) {
-                auto launch = launchOf();
-                if (!launch) return;
-                launch->environment = LaunchFieldText::environment(typed.toStdString());
-                binding.set(FlowStep::launch(*launch));
-            },
-            [](const QString& t) {
-                return shown(LaunchFieldText::text(LaunchFieldText::environment(t.toStdString())));
-            });
-        environment->setObjectName("launchEnvironment");
-        form->addRow("Arguments", arguments);
-        form->addRow("Environment", environment);
-        form->addRow(secondaryText("The language and region arguments are added for you."));
-        refreshes_.push_back([launchOf, arguments, environment] {
-            if (const auto launch = launchOf()) {
-                arguments->setValue(shown(LaunchFieldText::text(launch->arguments)));
-                environment->setValue(shown(LaunchFieldText::text(launch->environment)));
-            }
-        });
-        break;
-    }
-    case FlowStep::Kind::openURL: {
-        auto* url = new LiveField("https://", [binding](const QString& typed) {
-            if (binding.get().kind() == FlowStep::Kind::openURL) binding.set(FlowStep::openURL(typed.toStdString()));
-        });
-        url->setObjectName("openURL");
-        form->addRow("URL", url);
-        refreshes_.push_back([binding, url] {
-            const FlowStep now = binding.get();
-            if (const auto* open = std::get_if<FlowStep::OpenURL>(&now.payload)) url->setValue(shown(open->url));
-        });
-        break;
-    }
-    case FlowStep::Kind::waitFor:
-    case FlowStep::Kind::tap: {
-        const bool waits = current.kind() == FlowStep::Kind::waitFor;
-        auto* query = new QueryEditor(
-            [binding] {
-                const FlowStep now = binding.get();
-                return now.query() ? *now.query() : ElementQuery{};
-            },
-            [binding, waits](const ElementQuery& q) { binding.set(waits ? FlowStep::waitFor(q) : FlowStep::tap(q)); },
-            waits, true);
-        form->addRow(query);
-        refreshes_.push_back([query] { query->refresh(); });
-        break;
-    }
-    case FlowStep::Kind::wait: {
-        auto* label = new QLabel;
-        label->setObjectName("waitLabel");
-        auto* stepper = new Stepper(0, 30, 0.5);
-        stepper->setObjectName("waitStepper");
-        connect(stepper, &Stepper::stepped, this, [binding](double seconds) { binding.set(FlowStep::wait(seconds)); });
-        auto* row = new QHBoxLayout;
-        row->addWidget(label);
-        row->addWidget(stepper);
-        row->addStretch();
-        form->addRow(row);
-        refreshes_.push_back([binding, label, stepper] {
-            const FlowStep now = binding.get();
-            if (const auto* wait = std::get_if<FlowStep::Wait>(&now.payload)) {
-                label->setText(QueryConditions::waitLabel(wait->seconds));
-                stepper->setValue(wait->seconds);
-            }
-        });
-        break;
-    }
-    case FlowStep::Kind::scrollTo: {
-        const auto targetOf = [binding]() -> std::optional<ScrollTarget> {
-            const FlowStep now = binding.get();
-            if (const auto* target = std::get_if<ScrollTarget>(&now.payload)) return *target;
-            return std::nullopt;
-        };
-        auto* query = new QueryEditor([targetOf] { return targetOf() ? targetOf()->query : ElementQuery{}; },
-                                      [binding, targetOf](const ElementQuery& q) {
-                                          auto target = targetOf();
-                                          if (!target) return;
-                                          // Its absence and time-out are not shown here, so they stay.
-                                          const bool absent = target->query.absent;
-                                          const double timeout = target->query.timeout;
-                                          target->query = q;
-                                          target->query.absent = absent;
-                                          target->query.timeout = timeout;
-                                          binding.set(FlowStep::scrollTo(*target));
-                                      },
-                                      false, false);
-        auto* direction = new QComboBox;
-        direction->setObjectName("scrollDirection");
-        direction->addItems({"Down", "Up"});
-        connect(direction, &QComboBox::activated, this, [binding, targetOf](int index) {
-            auto target = targetOf();
-            if (!target) return;
-            target->direction = index == 0 ? ScrollDirection::down : ScrollDirection::up;
-            binding.set(FlowStep::scrollTo(*target));
-        });
-        auto* label = new QLabel;
-        label->setObjectName("swipesLabel");
-        auto* swipes = new Stepper(1, 50, 1);
-        swipes->setObjectName("swipesStepper");
-        connect(swipes, &Stepper::stepped, this, [binding, targetOf](double count) {
-            auto target = targetOf();
-            if (!target) return;
-            target->swipes = std::int64_t(count);
-            binding.set(FlowStep::scrollTo(*target));
-        });
-        form->addRow(query);
-        form->addRow("Direction", direction);
-        auto* row = new QHBoxLayout;
-        row->addWidget(label);
-        row->addWidget(swipes);
-        row->addStretch();
-        form->addRow(row);
-        refreshes_.push_back([targetOf, query, direction, label, swipes] {
-            query->refresh();
-            if (const auto target = targetOf()) {
-                direction->setCurrentIndex(target->direction == ScrollDirection::down ? 0 : 1);
-                label->setText(QueryConditions::swipesLabel(int(target->swipes)));
-                swipes->setValue(double(target->swipes));
-            }
-        });
-        break;
-    }
+    switch (step_.get().kind()) {
+    case FlowStep::Kind::launch: addLaunchRows(form); break;
+    case FlowStep::Kind::openURL: addOpenURLRows(form); break;
+    case FlowStep::Kind::waitFor: addQueryRows(form, true); break;
+    case FlowStep::Kind::tap: addQueryRows(form, false); break;
+    case FlowStep::Kind::wait: addWaitRows(form); break;
+    case FlowStep::Kind::scrollTo: addScrollToRows(form); break;
     }
     refresh();
+}
+
+void StepEditor::addLaunchRows(QFormLayout* form) {
+    const auto binding = step_;
+    const auto launchOf = [binding]() -> std::optional<LaunchStep> {
+        const FlowStep now = binding.get();
+        if (now.kind() != FlowStep::Kind::launch) return std::nullopt;
+        return std::get<LaunchStep>(now.payload);
+    };
+    auto* arguments = new LiveField(
+        "-skipOnboarding",
+        [binding, launchOf](const QString& typed) {
+            auto launch = launchOf();
+            if (!launch) return;
+            launch->arguments = LaunchFieldText::arguments(typed.toStdString());
+            binding.set(FlowStep::launch(*launch));
+        },
+        [](const QString& t) { return shown(LaunchFieldText::text(LaunchFieldText::arguments(t.toStdString()))); });
+    arguments->setObjectName("launchArguments");
+    auto* environment = new LiveField(
+        "NAME=value",
+        [binding, launchOf](const QString& typed) {
+            auto launch = launchOf();
+            if (!launch) return;
+            launch->environment = LaunchFieldText::environment(typed.toStdString());
+            binding.set(FlowStep::launch(*launch));
+        },
+        [](const QString& t) { return shown(LaunchFieldText::text(LaunchFieldText::environment(t.toStdString()))); });
+    environment->setObjectName("launchEnvironment");
+    form->addRow("Arguments", arguments);
+    form->addRow("Environment", environment);
+    form->addRow(secondaryText("The language and region arguments are added for you."));
+    refreshes_.push_back([launchOf, arguments, environment] {
+        if (const auto launch = launchOf()) {
+            arguments->setValue(shown(LaunchFieldText::text(launch->arguments)));
+            environment->setValue(shown(LaunchFieldText::text(launch->environment)));
+        }
+    });
+}
+
+void StepEditor::addOpenURLRows(QFormLayout* form) {
+    const auto binding = step_;
+    auto* url = new LiveField("https://", [binding](const QString& typed) {
+        if (binding.get().kind() == FlowStep::Kind::openURL) binding.set(FlowStep::openURL(typed.toStdString()));
+    });
+    url->setObjectName("openURL");
+    form->addRow("URL", url);
+    refreshes_.push_back([binding, url] {
+        const FlowStep now = binding.get();
+        if (const auto* open = std::get_if<FlowStep::OpenURL>(&now.payload)) url->setValue(shown(open->url));
+    });
+}
+
+void StepEditor::addQueryRows(QFormLayout* form, bool waits) {
+    const auto binding = step_;
+    auto* query = new QueryEditor(
+        [binding] {
+            const FlowStep now = binding.get();
+            return now.query() ? *now.query() : ElementQuery{};
+        },
+        [binding, waits](const ElementQuery& q) { binding.set(waits ? FlowStep::waitFor(q) : FlowStep::tap(q)); },
+        waits, true);
+    form->addRow(query);
+    refreshes_.push_back([query] { query->refresh(); });
+}
+
+void StepEditor::addWaitRows(QFormLayout* form) {
+    const auto binding = step_;
+    auto* label = new QLabel;
+    label->setObjectName("waitLabel");
+    auto* stepper = new Stepper(0, 30, 0.5);
+    stepper->setObjectName("waitStepper");
+    connect(stepper, &Stepper::stepped, this, [binding](double seconds) { binding.set(FlowStep::wait(seconds)); });
+    auto* row = new QHBoxLayout;
+    row->addWidget(label);
+    row->addWidget(stepper);
+    row->addStretch();
+    form->addRow(row);
+    refreshes_.push_back([binding, label, stepper] {
+        const FlowStep now = binding.get();
+        if (const auto* wait = std::get_if<FlowStep::Wait>(&now.payload)) {
+            label->setText(QueryConditions::waitLabel(wait->seconds));
+            stepper->setValue(wait->seconds);
+        }
+    });
+}
+
+void StepEditor::addScrollToRows(QFormLayout* form) {
+    const auto binding = step_;
+    const auto targetOf = [binding]() -> std::optional<ScrollTarget> {
+        const FlowStep now = binding.get();
+        if (const auto* target = std::get_if<ScrollTarget>(&now.payload)) return *target;
+        return std::nullopt;
+    };
+    auto* query = new QueryEditor([targetOf] { return targetOf() ? targetOf()->query : ElementQuery{}; },
+                                  [binding, targetOf](const ElementQuery& q) {
+                                      auto target = targetOf();
+                                      if (!target) return;
+                                      // Its absence and time-out are not shown here, so they stay.
+                                      const bool absent = target->query.absent;
+                                      const double timeout = target->query.timeout;
+                                      target->query = q;
+                                      target->query.absent = absent;
+                                      target->query.timeout = timeout;
+                                      binding.set(FlowStep::scrollTo(*target));
+                                  },
+                                  false, false);
+    auto* direction = new QComboBox;
+    direction->setObjectName("scrollDirection");
+    direction->addItems({"Down", "Up"});
+    connect(direction, &QComboBox::activated, this, [binding, targetOf](int index) {
+        auto target = targetOf();
+        if (!target) return;
+        target->direction = index == 0 ? ScrollDirection::down : ScrollDirection::up;
+        binding.set(FlowStep::scrollTo(*target));
+    });
+    auto* label = new QLabel;
+    label->setObjectName("swipesLabel");
+    auto* swipes = new Stepper(1, 50, 1);
+    swipes->setObjectName("swipesStepper");
+    connect(swipes, &Stepper::stepped, this, [binding, targetOf](double count) {
+        auto target = targetOf();
+        if (!target) return;
+        target->swipes = std::int64_t(count);
+        binding.set(FlowStep::scrollTo(*target));
+    });
+    form->addRow(query);
+    form->addRow("Direction", direction);
+    auto* row = new QHBoxLayout;
+    row->addWidget(label);
+    row->addWidget(swipes);
+    row->addStretch();
+    form->addRow(row);
+    refreshes_.push_back([targetOf, query, direction, label, swipes] {
+        query->refresh();
+        if (const auto target = targetOf()) {
+            direction->setCurrentIndex(target->direction == ScrollDirection::down ? 0 : 1);
+            label->setText(QueryConditions::swipesLabel(int(target->swipes)));
+            swipes->setValue(double(target->swipes));
+        }
+    });
 }
 
 void StepEditor::refresh() {
@@ -200,7 +204,7 @@ FlowStepInspector::FlowStepInspector(FlowEditorModel& model, QWidget* parent) : 
     layout_->setContentsMargins(12, 12, 12, 12);
     connect(&model, &FlowEditorModel::selectedRowChanged, this, &FlowStepInspector::follow);
     connect(&model, &FlowEditorModel::rowsChanged, this, &FlowStepInspector::follow);
-    connect(&model.runs().events(), &StoreEvents::recorderChanged, this, &FlowStepInspector::follow);
+    connect(&model.runs().events(), &RunsEvents::recorderChanged, this, &FlowStepInspector::follow);
     connect(&model.runs().flowNotes(model.flowName()), &FlowNotes::notesChanged, this, &FlowStepInspector::follow);
     rebuild();
 }

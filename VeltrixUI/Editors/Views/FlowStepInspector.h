@@ -13,6 +13,7 @@
 #include <optional>
 #include <vector>
 
+class QFormLayout;
 class QVBoxLayout;
 
 namespace veltrix::ui {
@@ -28,6 +29,13 @@ public:
     void refresh();
 
 private:
+    // One builder per kind: each adds its kind's rows and how they follow the step.
+    void addLaunchRows(QFormLayout* form);
+    void addOpenURLRows(QFormLayout* form);
+    void addQueryRows(QFormLayout* form, bool waits);
+    void addWaitRows(QFormLayout* form);
+    void addScrollToRows(QFormLayout* form);
+
     FlowEditorModel::StepBinding step_;
     std::vector<std::function<void()>> refreshes_;
 };

@@ -3,7 +3,7 @@
 #include "VeltrixUI/Editors/FlowEditorModel.h"
 #include "VeltrixUI/ProjectStore/FilesStore.h"
 #include "VeltrixUI/ProjectStore/RunsStore.h"
-#include "VeltrixUI/ProjectStore/StoreEvents.h"
+#include "VeltrixUI/ProjectStore/StoreRuns.h"
 #include "VeltrixUI/Recorder/RecorderModel.h"
 #include "VeltrixUI/RunControl/RunController.h"
 #include "VeltrixUI/Shell/RunRequests.h"
@@ -152,12 +152,12 @@ void FlowToolbar::watch() {
     watch_.clear();
     RunsStore& store = model_->runs();
     const auto again = [this] { refresh(); };
-    watch_.push_back(connect(&store.events(), &StoreEvents::workingChanged, this, again));
-    watch_.push_back(connect(&store.events(), &StoreEvents::isAnyRunActiveChanged, this, again));
+    watch_.push_back(connect(&model_->files().events(), &FilesEvents::workingChanged, this, again));
+    watch_.push_back(connect(&store.events(), &RunsEvents::isAnyRunActiveChanged, this, again));
     // A setup check may find the app missing on the flow's simulator.
-    watch_.push_back(connect(&store.events(), &StoreEvents::setupReportChanged, this, again));
+    watch_.push_back(connect(&store.events(), &RunsEvents::setupReportChanged, this, again));
     // A recording that comes or goes brings its own phase to watch.
-    watch_.push_back(connect(&store.events(), &StoreEvents::recorderChanged, this, [this] { watch(); }));
+    watch_.push_back(connect(&store.events(), &RunsEvents::recorderChanged, this, [this] { watch(); }));
     if (RecorderModel* recorder = store.recorder().get())
         for (auto signal : {&RecorderModel::phaseChanged, &RecorderModel::takesInputChanged})
             watch_.push_back(connect(recorder, signal, this, again));

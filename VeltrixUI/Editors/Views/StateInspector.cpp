@@ -7,7 +7,6 @@
 #include "VeltrixUI/Inspector/Views/PickerEntries.h"
 #include "VeltrixUI/ProjectStore/FilesStore.h"
 #include "VeltrixUI/ProjectStore/RunsStore.h"
-#include "VeltrixUI/ProjectStore/StoreEvents.h"
 #include "VeltrixUI/Support/Palette.h"
 #include "VeltrixUI/Support/SimulatorClaims.h"
 #include "VeltrixUI/Support/Views/GroupedForm.h"
@@ -76,8 +75,8 @@ StateInspector::StateInspector(FilesStore& files, RunsStore& runs, StatesModel& 
         connect(&states_, signal, this, &StateInspector::reread);
     connect(&states_, &StatesModel::savingChanged, this, &StateInspector::followSaving);
     connect(&runs_.claims(), &SimulatorClaims::changed, this, &StateInspector::reread);
-    connect(&files_.events(), &StoreEvents::workingChanged, this, &StateInspector::reread);
-    connect(&files_.events(), &StoreEvents::savedChanged, this, &StateInspector::reread);
+    connect(&files_.events(), &FilesEvents::workingChanged, this, &StateInspector::reread);
+    connect(&files_.events(), &FilesEvents::savedChanged, this, &StateInspector::reread);
     reread();
     followSaving();
 }

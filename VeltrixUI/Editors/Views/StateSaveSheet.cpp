@@ -4,8 +4,8 @@
 #include "VeltrixUI/Editors/StateRows.h"
 #include "VeltrixUI/Editors/StatesModel.h"
 #include "VeltrixUI/Editors/Views/StateInspector.h"
+#include "VeltrixUI/ProjectStore/FilesStore.h"
 #include "VeltrixUI/ProjectStore/RunsStore.h"
-#include "VeltrixUI/ProjectStore/StoreEvents.h"
 #include "VeltrixUI/Support/SimulatorClaims.h"
 #include "VeltrixUI/Support/SymbolIcons.h"
 #include "VeltrixUI/Support/Views/SheetHost.h"
@@ -95,7 +95,7 @@ StateSaveSheet::StateSaveSheet(StatesModel& states, FilesStore& files, RunsStore
                         &StatesModel::workingChanged})
         connect(&states_, signal, this, &StateSaveSheet::refresh);
     connect(&runs_.claims(), &SimulatorClaims::changed, this, &StateSaveSheet::refresh);
-    connect(&runs_.events(), &StoreEvents::workingChanged, this, &StateSaveSheet::refresh);
+    connect(&files_.events(), &FilesEvents::workingChanged, this, &StateSaveSheet::refresh);
     refresh();
 }
 

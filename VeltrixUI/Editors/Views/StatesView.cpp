@@ -1,7 +1,6 @@
 #include "VeltrixUI/Editors/Views/StatesView.h"
 
 #include "VeltrixUI/Editors/StatesTableModel.h"
-#include "VeltrixUI/ProjectStore/FilesStore.h"
 #include "VeltrixUI/Shell/EditorModels.h"
 #include "VeltrixUI/Shell/WindowState.h"
 #include "VeltrixUI/Support/Views/EmptyState.h"
@@ -13,10 +12,10 @@
 
 namespace veltrix::ui {
 
-StatesView::StatesView(WindowState& state, EditorModels& editors, QWidget* parent)
+StatesView::StatesView(WindowState& state, FilesStore& files, EditorModels& editors, QWidget* parent)
     : QWidget(parent),
       state_(state),
-      rows_(new StatesTableModel(filesOf(state.store()), editors.states(), this)),
+      rows_(new StatesTableModel(files, editors.states(), this)),
       stack_(new QStackedLayout(this)),
       table_(new QTableView) {
     setObjectName("statesView");

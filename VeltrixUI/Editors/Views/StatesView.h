@@ -13,13 +13,14 @@ class QTableView;
 namespace veltrix::ui {
 
 class EditorModels;
+class FilesStore;
 class StatesTableModel;
 class WindowState;
 
 class StatesView : public QWidget {
     Q_OBJECT
 public:
-    StatesView(WindowState& state, EditorModels& editors, QWidget* parent = nullptr);
+    StatesView(WindowState& state, FilesStore& files, EditorModels& editors, QWidget* parent = nullptr);
 
     StatesTableModel& rows() const { return *rows_; }
     QTableView* table() const { return table_; }

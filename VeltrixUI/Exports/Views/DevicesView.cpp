@@ -1,7 +1,7 @@
 #include "VeltrixUI/Exports/Views/DevicesView.h"
 
 #include "VeltrixUI/Exports/DevicesModel.h"
-#include "VeltrixUI/ProjectStore/StoreEvents.h"
+#include "VeltrixUI/ProjectStore/FilesStore.h"
 #include "VeltrixUI/Shell/WindowState.h"
 #include "VeltrixUI/Support/Palette.h"
 #include "VeltrixUI/Support/Views/Divider.h"
@@ -59,8 +59,8 @@ void DevicesTable::mousePressEvent(QMouseEvent* event) {
     QTableView::mousePressEvent(event);
 }
 
-DevicesView::DevicesView(WindowState& model, QWidget* parent)
-    : QWidget(parent), model_(model), devices_(std::make_unique<DevicesModel>(model)) {
+DevicesView::DevicesView(WindowState& model, FilesStore& files, RunsStore& runs, QWidget* parent)
+    : QWidget(parent), model_(model), devices_(std::make_unique<DevicesModel>(model, files, runs)) {
     setObjectName("devicesView");
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -98,7 +98,7 @@ DevicesView::DevicesView(WindowState& model, QWidget* parent)
         const std::string name = rows_.rows()[size_t(picked.front().row())].name;
         if (devices_->selection() != name) devices_->choose(name);
     });
-    connect(&eventsOf(model_.store()), &StoreEvents::workingChanged, this, &DevicesView::refresh);
+    connect(&files.events(), &FilesEvents::workingChanged, this, &DevicesView::refresh);
     connect(devices_.get(), &DevicesModel::simulatorsChanged, this, &DevicesView::refresh);
     connect(&model_, &WindowState::routeChanged, this, &DevicesView::showSelection);
     refresh();

@@ -18,6 +18,8 @@ class QLabel;
 namespace veltrix::ui {
 
 class DevicesModel;
+class FilesStore;
+class RunsStore;
 class WindowState;
 
 class DevicesTableModel : public QAbstractTableModel {
@@ -48,7 +50,7 @@ protected:
 class DevicesView : public QWidget {
     Q_OBJECT
 public:
-    explicit DevicesView(WindowState& model, QWidget* parent = nullptr);
+    DevicesView(WindowState& model, FilesStore& files, RunsStore& runs, QWidget* parent = nullptr);
     ~DevicesView() override;
 
     DevicesModel& devices() const { return *devices_; }

@@ -4,8 +4,8 @@
 #include "VeltrixUI/Exports/ExportFolderRows.h"
 #include "VeltrixUI/Inspector/Views/InspectorForm.h"
 #include "VeltrixUI/Inspector/Views/InspectorSection.h"
+#include "VeltrixUI/ProjectStore/ExportsStore.h"
 #include "VeltrixUI/ProjectStore/FilesStore.h"
-#include "VeltrixUI/ProjectStore/StoreEvents.h"
 #include "VeltrixUI/Shell/ExportBrowsing.h"
 #include "VeltrixUI/Shell/WindowState.h"
 #include "VeltrixUI/Support/DesktopSeams.h"
@@ -124,15 +124,15 @@ void RefilledInspector::refill() {
     fill_(*form_);
 }
 
-ExportFolderInspector::ExportFolderInspector(WindowState& state, ExportBrowsing& browsing, std::string name,
-                                             QWidget* parent)
+ExportFolderInspector::ExportFolderInspector(WindowState& state, ExportBrowsing& browsing, ExportsStore& exports,
+                                             std::string name, QWidget* parent)
     : RefilledInspector(
           [&state, &browsing, name](InspectorForm& form) { fillExportFolder(form, state, browsing, name); }, parent) {
     setObjectName("exportFolderInspector");
     connect(&state, &WindowState::pathChanged, this, &ExportFolderInspector::refill);
     connect(&state, &WindowState::exportSelectionChanged, this, &ExportFolderInspector::refill);
     // What is on disk may have changed while another application was in front.
-    connect(&eventsOf(state.store()), &StoreEvents::exportFoldersChanged, this, &ExportFolderInspector::refill);
+    connect(&exports.events(), &ExportsEvents::exportFoldersChanged, this, &ExportFolderInspector::refill);
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive) refill();
     });
@@ -142,7 +142,7 @@ ExportFolderInspector::ExportFolderInspector(WindowState& state, ExportBrowsing&
 DeviceInspector::DeviceInspector(FilesStore& files, std::string name, QWidget* parent)
     : RefilledInspector([&files, name](InspectorForm& form) { fillDevice(form, files, name); }, parent) {
     setObjectName("deviceInspector");
-    connect(&files.events(), &StoreEvents::workingChanged, this, &DeviceInspector::refill);
+    connect(&files.events(), &FilesEvents::workingChanged, this, &DeviceInspector::refill);
     refill();
 }
 

@@ -11,6 +11,7 @@
 namespace veltrix::ui {
 
 class ExportBrowsing;
+class ExportsStore;
 class FilesStore;
 class InspectorForm;
 class WindowState;
@@ -34,7 +35,8 @@ private:
 class ExportFolderInspector : public RefilledInspector {
     Q_OBJECT
 public:
-    ExportFolderInspector(WindowState& state, ExportBrowsing& browsing, std::string name, QWidget* parent = nullptr);
+    ExportFolderInspector(WindowState& state, ExportBrowsing& browsing, ExportsStore& exports, std::string name,
+                          QWidget* parent = nullptr);
 };
 
 class DeviceInspector : public RefilledInspector {

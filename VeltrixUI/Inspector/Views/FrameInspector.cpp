@@ -10,7 +10,6 @@
 #include "VeltrixUI/Inspector/Views/SettingRow.h"
 #include "VeltrixUI/Inspector/Views/SliderField.h"
 #include "VeltrixUI/ProjectStore/PosesStore.h"
-#include "VeltrixUI/ProjectStore/StoreEvents.h"
 #include "VeltrixUI/ProjectStore/TemplateDocument.h"
 #include "VeltrixUI/Support/Palette.h"
 #include "VeltrixUI/Support/SymbolIcons.h"
@@ -224,7 +223,7 @@ FrameInspector::FrameInspector(TemplateEditorModel& model, TemplateInspectorInpu
         watch();
         refresh();
     });
-    connect(&model_.poses().events(), &StoreEvents::posesChanged, this, &FrameInspector::refresh);
+    connect(&model_.poses().events(), &PosesEvents::posesChanged, this, &FrameInspector::refresh);
     refresh();
     rebuilt_ = 0;
 }

@@ -30,17 +30,19 @@ QWidget* madeOr(const Make& make, QWidget* (*fallback)(), Args&&... args) {
 using inspector_factories_detail::madeOr;
 
 QWidget* InspectorFactories::capture(WindowState& state, CaptureShowing& captures, RunRequests& runs,
-                                     QuickLookControl& quickLook, const std::string& set, const Cell& cell) const {
+                                     QuickLookControl& quickLook, FilesStore& files, RunsStore& runStore,
+                                     const std::string& set, const Cell& cell) const {
     return madeOr(
         capture_, [] { return notHere("captureInspectorPlaceholder", "Capture", "a capture's details"); }, state,
-        captures, runs, quickLook, set, cell);
+        captures, runs, quickLook, files, runStore, set, cell);
 }
 
-QWidget* InspectorFactories::exportFolder(WindowState& state, ExportBrowsing& browsing, const std::string& name) const {
+QWidget* InspectorFactories::exportFolder(WindowState& state, ExportBrowsing& browsing, ExportsStore& exports,
+                                          const std::string& name) const {
     return madeOr(
         exportFolder_,
         [] { return notHere("exportFolderInspectorPlaceholder", "Exported Folder", "an exported folder's details"); },
-        state, browsing, name);
+        state, browsing, exports, name);
 }
 
 QWidget* InspectorFactories::device(FilesStore& files, const std::string& name) const {
@@ -49,10 +51,11 @@ QWidget* InspectorFactories::device(FilesStore& files, const std::string& name) 
         name);
 }
 
-QWidget* InspectorFactories::state(WindowState& state, EditorModels& editors, const std::string& name) const {
+QWidget* InspectorFactories::state(FilesStore& files, RunsStore& runStore, EditorModels& editors,
+                                   const std::string& name) const {
     return madeOr(
         state_, [] { return notHere("stateInspectorPlaceholder", "Capture State", "a capture state's details"); },
-        state, editors, name);
+        files, runStore, editors, name);
 }
 
 QWidget* InspectorFactories::flowStep(FlowEditorModel& flow) const {

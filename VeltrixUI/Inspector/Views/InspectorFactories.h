@@ -21,24 +21,27 @@ namespace veltrix::ui {
 class CaptureShowing;
 class EditorModels;
 class ExportBrowsing;
+class ExportsStore;
 class FilesStore;
 class FlowEditorModel;
 class QuickLookControl;
 class RunRequests;
+class RunsStore;
 class TemplateEditorModel;
 class WindowState;
 struct TemplateInspectorInputs;
 
 class InspectorFactories {
 public:
-    using Capture = std::function<QWidget*(WindowState&, CaptureShowing&, RunRequests&, QuickLookControl&,
-                                           const std::string& set, const Cell&)>;
+    using Capture = std::function<QWidget*(WindowState&, CaptureShowing&, RunRequests&, QuickLookControl&, FilesStore&,
+                                           RunsStore&, const std::string& set, const Cell&)>;
     // Shows another cell of its set in an inspector the capture maker made; false for any other widget.
     using ShowCapture = std::function<bool(QWidget* shown, const Cell&)>;
     // An exported folder, a device slot or a capture state, by name.
-    using ExportFolderMaker = std::function<QWidget*(WindowState&, ExportBrowsing&, const std::string& name)>;
+    using ExportFolderMaker =
+        std::function<QWidget*(WindowState&, ExportBrowsing&, ExportsStore&, const std::string& name)>;
     using DeviceMaker = std::function<QWidget*(FilesStore&, const std::string& name)>;
-    using StateMaker = std::function<QWidget*(WindowState&, EditorModels&, const std::string& name)>;
+    using StateMaker = std::function<QWidget*(FilesStore&, RunsStore&, EditorModels&, const std::string& name)>;
     using FlowStep = std::function<QWidget*(FlowEditorModel&)>;
     using TemplateSource = std::function<QWidget*(TemplateEditorModel&)>;
     using FrameSettings = std::function<QWidget*(TemplateEditorModel&, const TemplateInspectorInputs&)>;
@@ -55,14 +58,15 @@ public:
     void setFrameSettings(FrameSettings make) { frameSettings_ = std::move(make); }
 
     QWidget* capture(WindowState& state, CaptureShowing& captures, RunRequests& runs, QuickLookControl& quickLook,
-                     const std::string& set, const Cell& cell) const;
+                     FilesStore& files, RunsStore& runStore, const std::string& set, const Cell& cell) const;
     // False when `shown` cannot show that cell: a new inspector is made then.
     bool showCapture(QWidget* shown, const Cell& cell) const {
         return showCapture_ && shown && showCapture_(shown, cell);
     }
-    QWidget* exportFolder(WindowState& state, ExportBrowsing& browsing, const std::string& name) const;
+    QWidget* exportFolder(WindowState& state, ExportBrowsing& browsing, ExportsStore& exports,
+                          const std::string& name) const;
     QWidget* device(FilesStore& files, const std::string& name) const;
-    QWidget* state(WindowState& state, EditorModels& editors, const std::string& name) const;
+    QWidget* state(FilesStore& files, RunsStore& runStore, EditorModels& editors, const std::string& name) const;
     QWidget* flowStep(FlowEditorModel& flow) const;
     // None: nothing above the divider.
     QWidget* templateSource(TemplateEditorModel& editor) const;

@@ -2,9 +2,7 @@
 
 #include "VeltrixUI/ProjectStore/FilesStore.h"
 #include "VeltrixUI/ProjectStore/RunsStore.h"
-#include "VeltrixUI/ProjectStore/StoreEvents.h"
 #include "VeltrixUI/RunControl/RunController.h"
-#include "VeltrixUI/Shell/WindowState.h"
 #include "VeltrixUI/Support/Palette.h"
 #include "VeltrixUI/Support/Views/SymbolButton.h"
 
@@ -38,9 +36,12 @@ void show(QLabel* label, const std::optional<std::string>& text, PaletteColor in
 }
 }  // namespace many_captures_detail
 
-ManyCaptures::ManyCaptures(WindowState& state, CaptureShowing& captures, RunRequests& runs, std::string setName,
-                           std::vector<Cell> cells, QWidget* parent)
-    : QWidget(parent), state_(state), model_(state, captures, runs, std::move(setName), std::move(cells)) {
+ManyCaptures::ManyCaptures(WindowState& state, CaptureShowing& captures, RunRequests& runs, FilesStore& files,
+                           RunsStore& runStore, std::string setName, std::vector<Cell> cells, QWidget* parent)
+    : QWidget(parent),
+      files_(files),
+      runStore_(runStore),
+      model_(state, captures, runs, files, runStore, std::move(setName), std::move(cells)) {
     using namespace many_captures_detail;
     setObjectName("manyCaptures");
     headline_ = line("manyCapturesHeadline");
@@ -69,14 +70,14 @@ ManyCaptures::ManyCaptures(WindowState& state, CaptureShowing& captures, RunRequ
     due_.setInterval(0);
     connect(&due_, &QTimer::timeout, this, &ManyCaptures::refresh);
     const auto later = [this] { due_.start(); };
-    StoreEvents& store = eventsOf(state.store());
-    RunController& run = runsOf(state.store()).runController(model_.setName());
+    FilesEvents& fileEvents = files_.events();
+    RunController& run = runStore_.runController(model_.setName());
     for (const Cell& cell : model_.cells()) connect(&run.box(cell.id()), &CellBox::stateChanged, this, later);
-    connect(&store, &StoreEvents::recorderChanged, this, later);
-    connect(&store, &StoreEvents::folderGoneChanged, this, later);
+    connect(&runStore_.events(), &RunsEvents::recorderChanged, this, later);
+    connect(&fileEvents, &FilesEvents::folderGoneChanged, this, later);
     connect(&run, &RunController::capturedElsewhereChanged, this, later);
     // Sets come and go, and with them the runs to watch.
-    connect(&store, &StoreEvents::workingChanged, this, [this] {
+    connect(&fileEvents, &FilesEvents::workingChanged, this, [this] {
         watchRuns();
         due_.start();
     });
@@ -87,11 +88,11 @@ ManyCaptures::ManyCaptures(WindowState& state, CaptureShowing& captures, RunRequ
 void ManyCaptures::watchRuns() {
     for (const auto& connection : runs_) disconnect(connection);
     runs_.clear();
-    const auto& project = filesOf(state_.store()).project();
+    const auto& project = files_.project();
     if (!project) return;
     const auto later = [this] { due_.start(); };
     for (const auto& [name, set] : project->sets) {
-        RunController& run = runsOf(state_.store()).runController(name);
+        RunController& run = runStore_.runController(name);
         runs_.push_back(connect(&run, &RunController::isRunningChanged, this, later));
         runs_.push_back(connect(&run, &RunController::phaseChanged, this, later));
     }

@@ -17,14 +17,16 @@ class QPushButton;
 namespace veltrix::ui {
 
 class CaptureShowing;
+class FilesStore;
 class RunRequests;
+class RunsStore;
 class WindowState;
 
 class ManyCaptures : public QWidget {
     Q_OBJECT
 public:
-    ManyCaptures(WindowState& state, CaptureShowing& captures, RunRequests& runs, std::string setName,
-                 std::vector<Cell> cells, QWidget* parent = nullptr);
+    ManyCaptures(WindowState& state, CaptureShowing& captures, RunRequests& runs, FilesStore& files,
+                 RunsStore& runStore, std::string setName, std::vector<Cell> cells, QWidget* parent = nullptr);
 
     // Brings the lines and buttons up to date now.
     void refresh();
@@ -32,7 +34,8 @@ public:
 private:
     void watchRuns();
 
-    WindowState& state_;
+    FilesStore& files_;
+    RunsStore& runStore_;
     ManyCapturesModel model_;
     QLabel* headline_;
     QLabel* failed_;

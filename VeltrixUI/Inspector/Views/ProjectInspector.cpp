@@ -3,8 +3,6 @@
 #include "VeltrixUI/Inspector/Views/InspectorFactories.h"
 #include "VeltrixUI/Inspector/Views/SetInspector.h"
 #include "VeltrixUI/Inspector/Views/TemplateInspector.h"
-#include "VeltrixUI/ProjectStore/FilesStore.h"
-#include "VeltrixUI/ProjectStore/StoreEvents.h"
 #include "VeltrixUI/ProjectStore/TemplatesStore.h"
 #include "VeltrixUI/Shell/EditorModels.h"
 #include "VeltrixUI/Shell/WindowState.h"
@@ -13,26 +11,31 @@ namespace veltrix::ui {
 
 ProjectInspector::ProjectInspector(WindowState& state, CaptureShowing& captures, RunRequests& runs,
                                    QuickLookControl& quickLook, EditorModels& editors, ExportBrowsing& browsing,
-                                   QWidget* parent)
+                                   FilesStore& files, RunsStore& runStore, TemplatesStore& templates,
+                                   ExportsStore& exports, QWidget* parent)
     : InspectorSlot(parent),
       state_(state),
       editors_(editors),
       browsing_(browsing),
-      makeSet_([&state, &captures, &runs, &quickLook, &editors](const std::string& set) {
-          return new SetInspector(state, captures, runs, quickLook, editors, set);
+      files_(files),
+      runStore_(runStore),
+      templates_(templates),
+      exports_(exports),
+      makeSet_([&state, &captures, &runs, &quickLook, &editors, &files, &runStore, &templates](const std::string& set) {
+          return new SetInspector(state, captures, runs, quickLook, editors, files, runStore, templates, set);
       }) {
     setObjectName("projectInspector");
     setBackgroundRole(QPalette::Base);
     setAutoFillBackground(true);
     connect(&state_, &WindowState::routeChanged, this, &ProjectInspector::follow);
     // A template file that comes or goes under the routed name.
-    connect(&eventsOf(state_.store()), &StoreEvents::templateEntriesChanged, this, &ProjectInspector::follow);
-    shown_ = ProjectInspectorRoute::of(state_.route(), templatesOf(state_.store()));
+    connect(&templates_.events(), &TemplatesEvents::templateEntriesChanged, this, &ProjectInspector::follow);
+    shown_ = ProjectInspectorRoute::of(state_.route(), templates_);
     replace(make(shown_));
 }
 
 void ProjectInspector::follow() {
-    ProjectInspectorRoute route = ProjectInspectorRoute::of(state_.route(), templatesOf(state_.store()));
+    ProjectInspectorRoute route = ProjectInspectorRoute::of(state_.route(), templates_);
     if (route == shown_ && current()) return;
     // From one set to another the set's inspector stays, and its form: building
     // them anew was most of a route switch.
@@ -53,9 +56,9 @@ QWidget* ProjectInspector::make(const ProjectInspectorRoute& route) {
     case Kind::empty: break;
     case Kind::set: return makeSet_(route.name);
     case Kind::templateFile: return new TemplateInspector(editors_.templateModel(*route.templateFile));
-    case Kind::exportFolder: return factories.exportFolder(state_, browsing_, route.name);
-    case Kind::device: return factories.device(filesOf(state_.store()), route.name);
-    case Kind::state: return factories.state(state_, editors_, route.name);
+    case Kind::exportFolder: return factories.exportFolder(state_, browsing_, exports_, route.name);
+    case Kind::device: return factories.device(files_, route.name);
+    case Kind::state: return factories.state(files_, runStore_, editors_, route.name);
     case Kind::flowStep: return factories.flowStep(editors_.flowModel(route.name));
     }
     auto* blank = new QWidget;

@@ -18,16 +18,21 @@ namespace veltrix::ui {
 class CaptureShowing;
 class EditorModels;
 class ExportBrowsing;
+class ExportsStore;
+class FilesStore;
 class QuickLookControl;
 class RunRequests;
+class RunsStore;
 class SetInspector;
+class TemplatesStore;
 class WindowState;
 
 class ProjectInspector : public InspectorSlot {
     Q_OBJECT
 public:
     ProjectInspector(WindowState& state, CaptureShowing& captures, RunRequests& runs, QuickLookControl& quickLook,
-                     EditorModels& editors, ExportBrowsing& browsing, QWidget* parent = nullptr);
+                     EditorModels& editors, ExportBrowsing& browsing, FilesStore& files, RunsStore& runStore,
+                     TemplatesStore& templates, ExportsStore& exports, QWidget* parent = nullptr);
 
     const ProjectInspectorRoute& shown() const { return shown_; }
     QWidget* inspector() const { return current(); }
@@ -39,6 +44,10 @@ private:
     WindowState& state_;
     EditorModels& editors_;
     ExportBrowsing& browsing_;
+    FilesStore& files_;
+    RunsStore& runStore_;
+    TemplatesStore& templates_;
+    ExportsStore& exports_;
     // A set's inspector, over the roles it takes.
     std::function<SetInspector*(const std::string& set)> makeSet_;
     ProjectInspectorRoute shown_;

@@ -133,9 +133,10 @@ void place(QVBoxLayout* layout, std::vector<std::pair<std::string, Row*>>& rows,
 
 }  // namespace setdetailsview
 
-SetDetails::SetDetails(WindowState& state, EditorModels& editors, RunRequests& runs, QString setName,
-                       QString addLocaleDraft, QWidget* parent)
-    : InspectorForm(parent), editors_(editors), files_(filesOf(state.store())), details_(state, setName.toStdString()) {
+SetDetails::SetDetails(WindowState& state, EditorModels& editors, RunRequests& runs, FilesStore& files,
+                       RunsStore& runStore, TemplatesStore& templates, QString setName, QString addLocaleDraft,
+                       QWidget* parent)
+    : InspectorForm(parent), editors_(editors), files_(files), details_(files, runStore, setName.toStdString()) {
     setObjectName("setDetails");
     setFont(TextStyles::callout());
     buildSetSection();
@@ -146,7 +147,7 @@ SetDetails::SetDetails(WindowState& state, EditorModels& editors, RunRequests& r
     buildFrames();
     addLocale_->setText(addLocaleDraft);
     new WindowWatch(
-        state, editors, runs, [this] { rebuild(); }, this);
+        state, files_, templates, runStore, editors, runs, [this] { rebuild(); }, this);
     rebuild();
 }
 

@@ -29,13 +29,15 @@ class FilesStore;
 class FrameEditorRow;
 class ProblemLines;
 class RunRequests;
+class RunsStore;
+class TemplatesStore;
 class WindowState;
 
 class SetDetails : public InspectorForm {
     Q_OBJECT
 public:
-    SetDetails(WindowState& state, EditorModels& editors, RunRequests& runs, QString setName, QString addLocaleDraft,
-               QWidget* parent = nullptr);
+    SetDetails(WindowState& state, EditorModels& editors, RunRequests& runs, FilesStore& files, RunsStore& runStore,
+               TemplatesStore& templates, QString setName, QString addLocaleDraft, QWidget* parent = nullptr);
     ~SetDetails() override;
 
     // Reads the project now; otherwise a change is read once in the next turn.

@@ -3,25 +3,29 @@
 #include "VeltrixUI/Inspector/Views/InspectorFactories.h"
 #include "VeltrixUI/Inspector/Views/ManyCaptures.h"
 #include "VeltrixUI/Inspector/Views/SetDetails.h"
-#include "VeltrixUI/ProjectStore/StoreEvents.h"
+#include "VeltrixUI/ProjectStore/FilesStore.h"
 #include "VeltrixUI/Shell/WindowState.h"
 
 namespace veltrix::ui {
 
 SetInspector::SetInspector(WindowState& state, CaptureShowing& captures, RunRequests& runs, QuickLookControl& quickLook,
-                           EditorModels& editors, std::string setName, QWidget* parent)
+                           EditorModels& editors, FilesStore& files, RunsStore& runStore, TemplatesStore& templates,
+                           std::string setName, QWidget* parent)
     : InspectorSlot(parent),
       state_(state),
       captures_(captures),
       runs_(runs),
       quickLook_(quickLook),
       editors_(editors),
+      files_(files),
+      runStore_(runStore),
+      templates_(templates),
       setName_(std::move(setName)) {
     setObjectName("setInspector");
     connect(&state_, &WindowState::selectionChanged, this, &SetInspector::follow);
     connect(&state_, &WindowState::pathChanged, this, &SetInspector::follow);
     // The set's cells change with the project.
-    connect(&eventsOf(state_.store()), &StoreEvents::workingChanged, this, &SetInspector::follow);
+    connect(&files_.events(), &FilesEvents::workingChanged, this, &SetInspector::follow);
     shown_ = SetInspectorRoute::of(state_, captures_);
     replace(make(shown_));
 }
@@ -54,12 +58,14 @@ void SetInspector::follow() {
 QWidget* SetInspector::make(const SetInspectorRoute& route) {
     switch (route.kind) {
     case SetInspectorRoute::Kind::capture:
-        return InspectorFactories::shared().capture(state_, captures_, runs_, quickLook_, setName_,
+        return InspectorFactories::shared().capture(state_, captures_, runs_, quickLook_, files_, runStore_, setName_,
                                                     route.cells.front());
-    case SetInspectorRoute::Kind::many: return new ManyCaptures(state_, captures_, runs_, setName_, route.cells);
+    case SetInspectorRoute::Kind::many:
+        return new ManyCaptures(state_, captures_, runs_, files_, runStore_, setName_, route.cells);
     case SetInspectorRoute::Kind::details: break;
     }
-    return new SetDetails(state_, editors_, runs_, QString::fromStdString(setName_), QString());
+    return new SetDetails(state_, editors_, runs_, files_, runStore_, templates_, QString::fromStdString(setName_),
+                          QString());
 }
 
 }  // namespace veltrix::ui

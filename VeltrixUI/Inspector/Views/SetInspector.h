@@ -14,15 +14,19 @@ namespace veltrix::ui {
 
 class CaptureShowing;
 class EditorModels;
+class FilesStore;
 class QuickLookControl;
 class RunRequests;
+class RunsStore;
+class TemplatesStore;
 class WindowState;
 
 class SetInspector : public InspectorSlot {
     Q_OBJECT
 public:
     SetInspector(WindowState& state, CaptureShowing& captures, RunRequests& runs, QuickLookControl& quickLook,
-                 EditorModels& editors, std::string setName, QWidget* parent = nullptr);
+                 EditorModels& editors, FilesStore& files, RunsStore& runStore, TemplatesStore& templates,
+                 std::string setName, QWidget* parent = nullptr);
 
     const std::string& setName() const { return setName_; }
     // Another set's inspector in place of this one's, keeping the set's form.
@@ -39,6 +43,9 @@ private:
     RunRequests& runs_;
     QuickLookControl& quickLook_;
     EditorModels& editors_;
+    FilesStore& files_;
+    RunsStore& runStore_;
+    TemplatesStore& templates_;
     std::string setName_;
     SetInspectorRoute shown_;
 };

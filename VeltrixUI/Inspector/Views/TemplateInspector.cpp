@@ -5,7 +5,6 @@
 #include "VeltrixUI/Inspector/Views/InspectorPlaceholder.h"
 #include "VeltrixUI/Inspector/Views/InspectorSlot.h"
 #include "VeltrixUI/ProjectStore/FilesStore.h"
-#include "VeltrixUI/ProjectStore/StoreEvents.h"
 #include "VeltrixUI/ProjectStore/TemplateDocument.h"
 #include "VeltrixUI/Support/Views/Divider.h"
 #include "VeltrixUI/Support/Views/EmptyState.h"
@@ -43,7 +42,7 @@ TemplateInspector::TemplateInspector(TemplateEditorModel& model, QWidget* parent
         watchDocument();
         due_.start();
     });
-    connect(&model_.files().events(), &StoreEvents::workingChanged, this, later);
+    connect(&model_.files().events(), &FilesEvents::workingChanged, this, later);
     // The header's position and panorama come with the rendered listing.
     connect(&model_.preview(), &PreviewController::framesChanged, this, later);
     watchDocument();

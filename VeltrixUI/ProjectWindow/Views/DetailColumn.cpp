@@ -1,7 +1,11 @@
 #include "VeltrixUI/ProjectWindow/Views/DetailColumn.h"
+#include "VeltrixUI/ProjectStore/ExportsStore.h"
+#include "VeltrixUI/ProjectStore/FilesStore.h"
+#include "VeltrixUI/ProjectStore/PosesStore.h"
+#include "VeltrixUI/ProjectStore/RunsStore.h"
+#include "VeltrixUI/ProjectStore/TemplatesStore.h"
 
 #include "VeltrixUI/PoseImport/PoseImportFlow.h"
-#include "VeltrixUI/ProjectStore/StoreEvents.h"
 #include "VeltrixUI/ProjectWindow/Views/InspectorSplitView.h"
 #include "VeltrixUI/ProjectWindow/WindowRules.h"
 #include "VeltrixUI/Shell/DetailFocusOwner.h"
@@ -86,7 +90,10 @@ void DetailColumn::showPage() {
         // has returned, and hears the window no more meanwhile, so it neither
         // writes into the window nor takes back the callbacks the new page gave it.
         roles_.state.disconnect(page_);
-        eventsOf(roles_.state.store()).disconnect(page_);
+        for (QObject* events : std::initializer_list<QObject*>{&roles_.files.events(), &roles_.runStore.events(),
+                                                               &roles_.templates.events(), &roles_.poses.events(),
+                                                               &roles_.exports.events()})
+            events->disconnect(page_);
         // Keys in the page going stay in the column for the next page to take,
         // instead of passing to whatever follows it or to nothing.
         if (QWidget* focused = QApplication::focusWidget(); focused && page_->isAncestorOf(focused))

@@ -54,22 +54,25 @@ namespace {
 // The inspectors other areas make, as they land; each later area adds its line here.
 void landInspectors(InspectorFactories& inspectors) {
     inspectors.setCapture([](WindowState& state, CaptureShowing& captures, RunRequests& runs,
-                             QuickLookControl& quickLook, const std::string& set, const Cell& cell) {
-        return static_cast<QWidget*>(new CaptureInspector(state, captures, runs, quickLook, set, cell));
+                             QuickLookControl& quickLook, FilesStore& files, RunsStore& runStore,
+                             const std::string& set, const Cell& cell) {
+        return static_cast<QWidget*>(
+            new CaptureInspector(state, captures, runs, quickLook, files, runStore, set, cell));
     });
     inspectors.setShowCapture([](QWidget* shown, const Cell& cell) {
         auto* inspector = qobject_cast<CaptureInspector*>(shown);
         if (inspector) inspector->showCell(cell);
         return inspector != nullptr;
     });
-    inspectors.setState([](WindowState& state, EditorModels& editors, const std::string& name) {
-        return static_cast<QWidget*>(new StateInspector(state.store(), state.store(), editors.states(), name));
+    inspectors.setState([](FilesStore& files, RunsStore& runStore, EditorModels& editors, const std::string& name) {
+        return static_cast<QWidget*>(new StateInspector(files, runStore, editors.states(), name));
     });
     inspectors.setTemplateSource(
         [](TemplateEditorModel& editor) { return static_cast<QWidget*>(new TemplateSourceSettings(editor)); });
-    inspectors.setExportFolder([](WindowState& state, ExportBrowsing& browsing, const std::string& name) {
-        return static_cast<QWidget*>(new ExportFolderInspector(state, browsing, name));
-    });
+    inspectors.setExportFolder(
+        [](WindowState& state, ExportBrowsing& browsing, ExportsStore& exports, const std::string& name) {
+            return static_cast<QWidget*>(new ExportFolderInspector(state, browsing, exports, name));
+        });
     inspectors.setDevice([](FilesStore& files, const std::string& name) {
         return static_cast<QWidget*>(new DeviceInspector(files, name));
     });
@@ -87,8 +90,9 @@ DetailFactories windowFactories() {
     factories.setPage(
         ContentRoute::Kind::set,
         [](const DetailRoles& roles, const ContentRoute&) {
-            return static_cast<QWidget*>(new SetScreen(roles.state, roles.captures, roles.runs, roles.quickLook,
-                                                       roles.browsing, roles.commands));
+            return static_cast<QWidget*>(new SetScreen(roles.state, roles.files, roles.runStore, roles.templates,
+                                                       roles.captures, roles.runs, roles.quickLook, roles.browsing,
+                                                       roles.commands));
         },
         true);
     factories.setPage(ContentRoute::Kind::flow, [](const DetailRoles& roles, const ContentRoute& route) {
@@ -97,13 +101,13 @@ DetailFactories windowFactories() {
     InspectorFactories::shared().setFlowStep(
         [](FlowEditorModel& flow) { return static_cast<QWidget*>(new FlowStepInspector(flow)); });
     factories.setPage(ContentRoute::Kind::profile, [](const DetailRoles& roles, const ContentRoute& route) {
-        return static_cast<QWidget*>(new ProfileEditor(roles.state.store(), roles.state.store(), route.name));
+        return static_cast<QWidget*>(new ProfileEditor(roles.files, roles.runStore, route.name));
     });
     // One list for every state: a route to another state moves its selection.
     factories.setPage(
         ContentRoute::Kind::state,
         [](const DetailRoles& roles, const ContentRoute&) {
-            return static_cast<QWidget*>(new StatesView(roles.state, roles.editors));
+            return static_cast<QWidget*>(new StatesView(roles.state, roles.files, roles.editors));
         },
         true);
     factories.setPage(ContentRoute::Kind::exportFolder, [](const DetailRoles& roles, const ContentRoute& route) {
@@ -113,7 +117,7 @@ DetailFactories windowFactories() {
     factories.setPage(
         ContentRoute::Kind::devices,
         [](const DetailRoles& roles, const ContentRoute&) {
-            return static_cast<QWidget*>(new DevicesView(roles.state));
+            return static_cast<QWidget*>(new DevicesView(roles.state, roles.files, roles.runStore));
         },
         true);
     // One viewer follows the path from capture to capture.
@@ -121,11 +125,12 @@ DetailFactories windowFactories() {
         DetailFactories::PageKind::capture,
         [](const DetailRoles& roles, const DetailPage& page, DetailFocusOwner& focus) {
             return static_cast<QWidget*>(new CaptureViewer(roles.state, roles.captures, roles.runs, roles.quickLook,
-                                                           roles.stages, std::get<CaptureID>(page.page), focus));
+                                                           roles.stages, roles.files, std::get<CaptureID>(page.page),
+                                                           focus));
         },
         true);
     factories.setPage(ContentRoute::Kind::templateFile, [](const DetailRoles& roles, const ContentRoute& route) {
-        const auto file = roles.state.store().templateNamed(route.name);
+        const auto file = roles.templates.templateNamed(route.name);
         if (!file) return static_cast<QWidget*>(nullptr);
         auto* editor = new TemplateEditorView(roles.editors.templateModel(*file));
         // A frame chosen from "Can't Render" is mended in the inspector.
@@ -158,11 +163,12 @@ DetailFactories windowFactories() {
                        });
     factories.setInspector([](const DetailRoles& roles) {
         return static_cast<QWidget*>(new ProjectInspector(roles.state, roles.captures, roles.runs, roles.quickLook,
-                                                          roles.editors, roles.browsing));
+                                                          roles.editors, roles.browsing, roles.files, roles.runStore,
+                                                          roles.templates, roles.exports));
     });
     factories.setRunLog([](const DetailRoles& roles) {
-        return static_cast<QWidget*>(
-            new RunLogPane(roles.state, roles.captures, roles.runs, roles.editors, roles.messages));
+        return static_cast<QWidget*>(new RunLogPane(roles.state, roles.files, roles.runStore, roles.captures,
+                                                    roles.runs, roles.editors, roles.messages));
     });
     factories.setSheet(
         SheetView::newSet, [](const DetailRoles& roles, const ProjectSheet& sheet, std::function<void()>) {
@@ -188,19 +194,18 @@ DetailFactories windowFactories() {
         SheetView::exportSheet, [](const DetailRoles& roles, const ProjectSheet&, std::function<void()> close) {
             const auto context = roles.browsing.exportContext();
             if (!context) return static_cast<QWidget*>(nullptr);
-            ProjectStore& store = roles.state.store();
-            return static_cast<QWidget*>(
-                new ExportSheetView(std::make_unique<ExportSheetModel>(store, store, store, store, context->set,
-                                                                       context->templateName, &roles.saving),
-                                    std::move(close), &roles.captures, &roles.state));
+            return static_cast<QWidget*>(new ExportSheetView(
+                std::make_unique<ExportSheetModel>(roles.files, roles.templates, roles.runStore, roles.exports,
+                                                   context->set, context->templateName, &roles.saving),
+                std::move(close), &roles.captures, &roles.state));
         });
     factories.setSheet(
         SheetView::releaseReview, [](const DetailRoles& roles, const ProjectSheet& sheet, std::function<void()> close) {
-            const auto bundle = roles.state.store().bundle();
+            const auto bundle = roles.files.bundle();
             if (!bundle) return static_cast<QWidget*>(nullptr);
-            ProjectStore& store = roles.state.store();
-            auto review = std::make_unique<ReleaseReviewModel>(
-                *bundle, std::get<ProjectSheet::CompareRelease>(sheet.sheet).set, [&store] { return store.bundle(); });
+            auto review =
+                std::make_unique<ReleaseReviewModel>(*bundle, std::get<ProjectSheet::CompareRelease>(sheet.sheet).set,
+                                                     [files = &roles.files] { return files->bundle(); });
             // The sheet's preview follows its own two pictures, leaving the window's Quick Look alone.
             return static_cast<QWidget*>(new ReleaseReviewSheet(
                 std::move(review), std::move(close),
@@ -208,7 +213,7 @@ DetailFactories windowFactories() {
         });
     factories.setSheet(SheetView::saveReleaseReference, [](const DetailRoles& roles, const ProjectSheet& sheet,
                                                            std::function<void()> close) {
-        auto bundle = roles.state.store().bundle();
+        auto bundle = roles.files.bundle();
         if (!bundle) return static_cast<QWidget*>(nullptr);
         const auto& request = std::get<ProjectSheet::SaveReleaseReference>(sheet.sheet);
         return static_cast<QWidget*>(new SaveReleaseReferenceSheet(
@@ -233,7 +238,7 @@ namespace {
 // The installed sample's template has its notice above it.
 QWidget* withSampleNotice(const DetailRoles& roles, const ContentRoute& route, QWidget* page) {
     if (route.kind != ContentRoute::Kind::templateFile || !roles.runs.showsSample() ||
-        !roles.state.store().templateNamed(route.name))
+        !roles.templates.templateNamed(route.name))
         return page;
     auto* framed = new QWidget;
     framed->setObjectName("sampleTemplatePage");

@@ -24,18 +24,23 @@ class CaptureShowing;
 class DetailFocusOwner;
 class EditorModels;
 class ExportBrowsing;
+class ExportsStore;
+class FilesStore;
 class ItemCommands;
+class PosesStore;
 class QuickLookControl;
 class RunRequests;
+class RunsStore;
 class TemplateSaving;
+class TemplatesStore;
 class WindowCommands;
 class WindowMessages;
 class WindowStages;
 class WindowState;
 
-// The window's roles the makers below are handed: what the pages, panes and
-// sheets take between them. Each maker passes on only the roles its view
-// takes, and a role no view takes is not here.
+// The window's roles and the store's faces the makers below are handed: what
+// the pages, panes and sheets take between them. Each maker passes on only
+// the roles and faces its view takes, and a role no view takes is not here.
 struct DetailRoles {
     WindowState& state;
     CaptureShowing& captures;
@@ -48,11 +53,32 @@ struct DetailRoles {
     ItemCommands& items;
     WindowMessages& messages;
     WindowCommands& commands;
+    FilesStore& files;
+    RunsStore& runStore;
+    TemplatesStore& templates;
+    PosesStore& poses;
+    ExportsStore& exports;
 
-    // Each role from the one object that plays them all, the window's model.
+    // Each role from the one object that plays them all, the window's model,
+    // and each face from its store.
     template <class Model>
     static DetailRoles of(Model& model) {
-        return {model, model, model, model, model, model, model, model, model, model, model};
+        return {model,
+                model,
+                model,
+                model,
+                model,
+                model,
+                model,
+                model,
+                model,
+                model,
+                model,
+                filesOf(model.store()),
+                runsOf(model.store()),
+                templatesOf(model.store()),
+                posesOf(model.store()),
+                exportsOf(model.store())};
     }
 };
 

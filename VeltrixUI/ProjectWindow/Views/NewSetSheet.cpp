@@ -37,7 +37,7 @@ NewSetSheet::NewSetSheet(std::shared_ptr<NewSetModel> model, Create create, QWid
         connect(model_.get(), signal, this, &NewSetSheet::refresh);
     // The form follows the working copy while it is open.
     if (auto* store = dynamic_cast<ProjectStore*>(&model_->store()))
-        connect(store, &ProjectStore::workingChanged, this, &NewSetSheet::refresh);
+        connect(&filesOf(*store).events(), &FilesEvents::workingChanged, this, &NewSetSheet::refresh);
     refresh();
 }
 

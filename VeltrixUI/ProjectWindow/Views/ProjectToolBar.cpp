@@ -48,17 +48,19 @@ bool isButton(Kind kind) {
 
 }  // namespace
 
-ProjectToolBar::ProjectToolBar(WindowState& state, CaptureShowing& captures, RunRequests& runs, EditorModels& editors,
-                               ExportBrowsing& browsing, WindowCommands& commands, QWidget* parent)
+ProjectToolBar::ProjectToolBar(WindowState& state, ProjectStore& store, CaptureShowing& captures, RunRequests& runs,
+                               EditorModels& editors, ExportBrowsing& browsing, WindowCommands& commands,
+                               QWidget* parent)
     : QToolBar(parent),
       state_(state),
+      store_(store),
       captures_(captures),
       runs_(runs),
       editors_(editors),
       browsing_(browsing),
       commands_(commands),
       watch_(new WindowWatch(
-          state, editors, runs, [this] { refresh(); }, this)) {
+          state, filesOf(store), templatesOf(store), runsOf(store), editors, runs, [this] { refresh(); }, this)) {
     setObjectName("projectToolbar");
     setMovable(false);
     setFloatable(false);
@@ -71,7 +73,7 @@ ProjectToolBar::ProjectToolBar(WindowState& state, CaptureShowing& captures, Run
 }
 
 void ProjectToolBar::refresh() {
-    ToolbarItems::Facts facts = ToolbarItems::facts(state_, editors_, browsing_);
+    ToolbarItems::Facts facts = ToolbarItems::facts(state_, store_, editors_, browsing_);
     facts.showsDetail = facts.showsDetail && showsDetail_;
     show(ToolbarItems::items(facts));
     setVisible(!items_.empty());
@@ -147,12 +149,12 @@ void ProjectToolBar::rebuild() {
             break;
         }
         case Kind::runPill: {
-            auto* pill = new RunPillView(state_, captures_, runs_, commands_);
+            auto* pill = new RunPillView(state_, filesOf(store_), runsOf(store_), captures_, runs_, commands_);
             action = addWidget(pill);
             break;
         }
         case Kind::runButton: {
-            auto* button = new RunButtonView(state_, runs_, commands_);
+            auto* button = new RunButtonView(state_, filesOf(store_), runsOf(store_), runs_, commands_);
             action = addWidget(button);
             break;
         }
@@ -232,7 +234,7 @@ void ProjectToolBar::update(const ToolbarItem& item, QAction* action) {
 
 void ProjectToolBar::triggered(Kind kind) {
     switch (kind) {
-    case Kind::exportButton: filesOf(state_.store()).setSheet(ProjectSheet{ProjectSheet::Export{}}); break;
+    case Kind::exportButton: filesOf(store_).setSheet(ProjectSheet{ProjectSheet::Export{}}); break;
     case Kind::runLogButton: state_.setRunLogShown(!state_.runLogShown()); break;
     case Kind::inspectorButton: state_.setInspectorShown(!state_.inspectorShown()); break;
     default: break;

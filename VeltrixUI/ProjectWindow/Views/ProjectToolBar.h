@@ -15,6 +15,7 @@ class QAction;
 
 namespace veltrix::ui {
 
+class ProjectStore;
 class CaptureShowing;
 class EditorModels;
 class ElidedLabel;
@@ -27,8 +28,8 @@ class WindowWatch;
 class ProjectToolBar : public QToolBar {
     Q_OBJECT
 public:
-    ProjectToolBar(WindowState& state, CaptureShowing& captures, RunRequests& runs, EditorModels& editors,
-                   ExportBrowsing& browsing, WindowCommands& commands, QWidget* parent);
+    ProjectToolBar(WindowState& state, ProjectStore& store, CaptureShowing& captures, RunRequests& runs,
+                   EditorModels& editors, ExportBrowsing& browsing, WindowCommands& commands, QWidget* parent);
 
     const std::vector<ToolbarItem>& items() const { return items_; }
     // Reads the window now instead of in the next turn.
@@ -47,6 +48,7 @@ private:
     void triggered(ToolbarItem::Kind kind);
 
     WindowState& state_;
+    ProjectStore& store_;
     CaptureShowing& captures_;
     RunRequests& runs_;
     EditorModels& editors_;

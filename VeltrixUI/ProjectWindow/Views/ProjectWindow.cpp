@@ -171,7 +171,7 @@ void ProjectWindow::build() {
     ProjectStore& store = *parts_->store;
     ProjectWindowModel& model = *parts_->model;
 
-    toolbar_ = new ProjectToolBar(model, model, model, model, model, model, this);
+    toolbar_ = new ProjectToolBar(model, store, model, model, model, model, model, this);
     toolbar_->setObjectName("projectToolbar");
     toolbar_->setMovable(false);
     toolbar_->setFloatable(false);
@@ -194,13 +194,13 @@ void ProjectWindow::build() {
     columns_ = new QSplitter(Qt::Horizontal);
     columns_->setObjectName("columns");
     columns_->setChildrenCollapsible(false);
-    sidebar_ = new SidebarView(model, model, model, model, model, model);
+    sidebar_ = new SidebarView(model, store, model, model, model, model, model);
     sidebar_->setObjectName("sidebar");
     sidebar_->setMinimumWidth(sidebarMinimum);
     sidebar_->setMaximumWidth(sidebarMaximum);
     detail_ =
         new DetailColumn(DetailRoles::of(model), model, "ProjectInspector " + QString::fromStdString(folder_.string()));
-    detail_->setBanner(UnsavedBannerStack::make(model, model, model, model, model, nullptr));
+    detail_->setBanner(UnsavedBannerStack::make(model, store, model, model, model, model, nullptr));
     columns_->addWidget(sidebar_);
     columns_->addWidget(detail_);
     columns_->setStretchFactor(0, 0);
@@ -214,32 +214,35 @@ void ProjectWindow::build() {
     setCentralWidget(stack_);
     quickLook_ = new QuickLookWindow(model, this);
 
-    connect(&store, &ProjectStore::loadErrorChanged, this, &ProjectWindow::showContent);
-    for (auto changed :
-         {&ProjectStore::workingChanged, &ProjectStore::templateEntriesChanged, &ProjectStore::exportFoldersChanged}) {
-        connect(&store, changed, this, &ProjectWindow::showContent);
-        connect(&store, changed, this, &ProjectWindow::checkRoute);
+    FilesEvents& files = filesOf(store).events();
+    TemplatesEvents& templates = templatesOf(store).events();
+    connect(&files, &FilesEvents::loadErrorChanged, this, &ProjectWindow::showContent);
+    for (auto changed : {&ProjectWindow::showContent, &ProjectWindow::checkRoute}) {
+        connect(&files, &FilesEvents::workingChanged, this, changed);
+        connect(&templates, &TemplatesEvents::templateEntriesChanged, this, changed);
+        connect(&exportsOf(store).events(), &ExportsEvents::exportFoldersChanged, this, changed);
     }
-    for (auto changed : {&ProjectStore::workingChanged, &ProjectStore::savedChanged, &ProjectStore::diskChanged,
-                         &ProjectStore::templateEntriesChanged, &ProjectStore::templateDiskChanged})
-        connect(&store, changed, this, &ProjectWindow::updateTitle);
+    for (auto changed : {&FilesEvents::workingChanged, &FilesEvents::savedChanged, &FilesEvents::diskChanged})
+        connect(&files, changed, this, &ProjectWindow::updateTitle);
+    for (auto changed : {&TemplatesEvents::templateEntriesChanged, &TemplatesEvents::templateDiskChanged})
+        connect(&templates, changed, this, &ProjectWindow::updateTitle);
     connect(parts_->undo.get(), &UndoManager::changed, this, &ProjectWindow::updateTitle);
     connect(parts_->undo.get(), &UndoManager::changed, this, &ProjectWindow::menusChanged);
     // Template documents and runs come and go: the watch follows them for the title and menus.
     new WindowWatch(
-        model, model, model,
+        model, filesOf(store), templatesOf(store), runsOf(store), model, model,
         [this] {
             updateTitle();
             emit menusChanged();
         },
         this);
-    connect(&store, &ProjectStore::sheetChanged, this, &ProjectWindow::showSheet);
+    connect(&files, &FilesEvents::sheetChanged, this, &ProjectWindow::showSheet);
     new PoseImportPresenter(model, this);
 
     connect(&model, &ProjectWindowModel::routeChanged, this, &ProjectWindow::updateTitle);
     connect(&model, &ProjectWindowModel::sidebarVisibilityChanged, this, [this] {
         sidebar_->setVisible(parts_->model->sidebarVisibility() == SidebarVisibility::all);
-        SceneRecord::storeSidebar(*setup_.defaults, *parts_->model);
+        SceneRecord::storeSidebar(*setup_.defaults, *parts_->model, filesOf(*parts_->store));
     });
     for (auto changed : {&ProjectWindowModel::interruptedSaveChanged, &ProjectWindowModel::changedFileChanged,
                          &ProjectWindowModel::outsideChangeChanged})
@@ -340,8 +343,8 @@ void ProjectWindow::showEvent(QShowEvent* event) {
 void ProjectWindow::firstAppearance() {
     ProjectStore& store = *parts_->store;
     ProjectWindowModel& model = *parts_->model;
-    SceneRecord::apply(restored_, model, model);
-    SceneRecord::applySidebar(*setup_.defaults, model);
+    SceneRecord::apply(restored_, model, filesOf(*parts_->store), model);
+    SceneRecord::applySidebar(*setup_.defaults, model, filesOf(*parts_->store));
     sidebar_->setVisible(model.sidebarVisibility() == SidebarVisibility::all);
     setExpanded(restored_.expanded());
 
@@ -379,7 +382,7 @@ void ProjectWindow::pickFirstRoute() {
     if (!model.route()) {
         const auto hook = DevelopmentHooks::initialSelection();
         const auto restored =
-            hook ? WindowRules::existing(*parts_->store, hook) : SceneRecord::restoredRoute(restored_, model);
+            hook ? WindowRules::existing(*parts_->store, hook) : SceneRecord::restoredRoute(restored_, *parts_->store);
         model.setRoute(model.firstRoute(restored));
         if (const auto cell = DevelopmentHooks::initialCell()) model.showCapture(*cell);
     }

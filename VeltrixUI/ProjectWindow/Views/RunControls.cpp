@@ -2,7 +2,6 @@
 
 #include "VeltrixUI/ProjectStore/FilesStore.h"
 #include "VeltrixUI/ProjectStore/RunsStore.h"
-#include "VeltrixUI/ProjectStore/StoreEvents.h"
 #include "VeltrixUI/Recorder/RecorderModel.h"
 #include "VeltrixUI/RunControl/RunController.h"
 #include "VeltrixUI/Shell/RunRequests.h"
@@ -88,9 +87,9 @@ QColor capsuleFill(const QPalette& palette, bool down, bool hovered) {
 
 // ---- The watch
 
-RunControlsWatch::RunControlsWatch(WindowState& state, RunRequests& runs, std::function<void()> changed,
-                                   QObject* parent)
-    : QObject(parent), state_(state), runs_(runs), changed_(std::move(changed)) {
+RunControlsWatch::RunControlsWatch(WindowState& state, FilesStore& files, RunsStore& runStore, RunRequests& runs,
+                                   std::function<void()> changed, QObject* parent)
+    : QObject(parent), state_(state), runStore_(runStore), runs_(runs), changed_(std::move(changed)) {
     due_.setSingleShot(true);
     due_.setInterval(0);
     connect(&due_, &QTimer::timeout, this, [this] {
@@ -98,10 +97,10 @@ RunControlsWatch::RunControlsWatch(WindowState& state, RunRequests& runs, std::f
         changed_();
     });
     const auto later = [this] { due_.start(); };
-    StoreEvents& store = eventsOf(state.store());
-    for (auto signal : {&StoreEvents::workingChanged, &StoreEvents::loadErrorChanged, &StoreEvents::recorderChanged,
-                        &StoreEvents::isAnyRunActiveChanged, &StoreEvents::folderGoneChanged})
-        connect(&store, signal, this, later);
+    for (auto signal : {&FilesEvents::workingChanged, &FilesEvents::loadErrorChanged, &FilesEvents::folderGoneChanged})
+        connect(&files.events(), signal, this, later);
+    for (auto signal : {&RunsEvents::recorderChanged, &RunsEvents::isAnyRunActiveChanged})
+        connect(&runStore.events(), signal, this, later);
     // Not the detail path: nothing here reads it, and each viewer step changes it,
     // where counting a wide set's results again would cost the step its frame.
     for (auto signal :
@@ -123,15 +122,16 @@ void RunControlsWatch::watchRunAndRecorder() {
               &RunController::recordsRevisionChanged, &RunController::standingChanged, &RunController::runLogChanged,
               &RunController::preflightChanged, &RunController::capturedElsewhereChanged})
             passing_.push_back(connect(run, signal, this, later));
-    if (const auto& recorder = runsOf(state_.store()).recorder())
+    if (const auto& recorder = runStore_.recorder())
         for (auto signal : {&RecorderModel::phaseChanged, &RecorderModel::statusChanged})
             passing_.push_back(connect(recorder.get(), signal, this, later));
 }
 
 // ---- The button
 
-RunButtonView::RunButtonView(WindowState& state, RunRequests& runs, WindowCommands& commands, QWidget* parent)
-    : QToolButton(parent), state_(state), runs_(runs), commands_(commands) {
+RunButtonView::RunButtonView(WindowState& state, FilesStore& files, RunsStore& runStore, RunRequests& runs,
+                             WindowCommands& commands, QWidget* parent)
+    : QToolButton(parent), state_(state), runStore_(runStore), runs_(runs), commands_(commands) {
     setObjectName("runButton");
     setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     setAutoRaise(false);
@@ -153,12 +153,12 @@ RunButtonView::RunButtonView(WindowState& state, RunRequests& runs, WindowComman
         refresh();
     });
     new RunControlsWatch(
-        state, runs, [this] { refresh(); }, this);
+        state, files, runStore, runs, [this] { refresh(); }, this);
     refresh();
 }
 
 void RunButtonView::refresh() {
-    const RunButton next = RunButton::of(RunButton::facts(runsOf(state_.store()), runs_));
+    const RunButton next = RunButton::of(RunButton::facts(runStore_, runs_));
     const bool modeChanged = next.mode != shown_.mode || text().isEmpty();
     shown_ = next;
     setText(next.title);
@@ -171,7 +171,8 @@ void RunButtonView::refresh() {
 
 // ---- The popover
 
-RunPopoverView::RunPopoverView(WindowState& state, RunRequests& runs, WindowCommands& commands, QWidget* parent)
+RunPopoverView::RunPopoverView(WindowState& state, FilesStore& files, RunsStore& runStore, RunRequests& runs,
+                               WindowCommands& commands, QWidget* parent)
     : QFrame(parent, Qt::Popup), state_(state), runs_(runs), commands_(commands) {
     setObjectName("runPopover");
     setAttribute(Qt::WA_DeleteOnClose);
@@ -213,7 +214,7 @@ RunPopoverView::RunPopoverView(WindowState& state, RunRequests& runs, WindowComm
     connect(log_, &QPushButton::clicked, this, [this] { state_.setRunLogShown(!state_.runLogShown()); });
     connect(stop_, &QPushButton::clicked, this, [this] { RunButton::press(commands_, RunButton::Mode::stop); });
     new RunControlsWatch(
-        state, runs, [this] { refresh(); }, this);
+        state, files, runStore, runs, [this] { refresh(); }, this);
     refresh();
 }
 
@@ -241,10 +242,12 @@ void RunPopoverView::refresh() {
 
 // ---- The pill
 
-RunPillView::RunPillView(WindowState& state, CaptureShowing& captures, RunRequests& runs, WindowCommands& commands,
-                         QWidget* parent)
+RunPillView::RunPillView(WindowState& state, FilesStore& files, RunsStore& runStore, CaptureShowing& captures,
+                         RunRequests& runs, WindowCommands& commands, QWidget* parent)
     : QAbstractButton(parent),
       state_(state),
+      files_(files),
+      runStore_(runStore),
       captures_(captures),
       runs_(runs),
       commands_(commands),
@@ -256,7 +259,7 @@ RunPillView::RunPillView(WindowState& state, CaptureShowing& captures, RunReques
     spinner_->hide();
     connect(this, &QAbstractButton::clicked, this, &RunPillView::togglePopover);
     new RunControlsWatch(
-        state, runs, [this] { refresh(); }, this);
+        state, files, runStore, runs, [this] { refresh(); }, this);
     refresh();
 }
 
@@ -271,7 +274,7 @@ void RunPillView::refresh() {
         next = RunPill::recording(*recorder);
         recording = true;
     } else {
-        next = RunPill::of(runs_, captures_, filesOf(state_.store()));
+        next = RunPill::of(runs_, captures_, files_);
     }
     const int before = naturalWidth();
     const bool changed = next != line_ || recording != recording_;
@@ -309,7 +312,7 @@ void RunPillView::togglePopover() {
         popover_->close();
         return;
     }
-    popover_ = new RunPopoverView(state_, runs_, commands_, this);
+    popover_ = new RunPopoverView(state_, files_, runStore_, runs_, commands_, this);
     // Anchored to the capsule: below it, centred on it, on the screen.
     const QPoint below = mapToGlobal(QPoint(width() / 2 - RunPopoverView::preferredWidth / 2, height() + 4));
     popover_->move(below);

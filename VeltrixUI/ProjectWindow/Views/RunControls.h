@@ -28,7 +28,9 @@ class QPushButton;
 namespace veltrix::ui {
 
 class CaptureShowing;
+class FilesStore;
 class RunRequests;
+class RunsStore;
 class SpinnerView;
 class WindowCommands;
 class WindowState;
@@ -39,12 +41,14 @@ class WindowState;
 class RunControlsWatch : public QObject {
     Q_OBJECT
 public:
-    RunControlsWatch(WindowState& state, RunRequests& runs, std::function<void()> changed, QObject* parent);
+    RunControlsWatch(WindowState& state, FilesStore& files, RunsStore& runStore, RunRequests& runs,
+                     std::function<void()> changed, QObject* parent);
 
 private:
     void watchRunAndRecorder();
 
     WindowState& state_;
+    RunsStore& runStore_;
     RunRequests& runs_;
     std::function<void()> changed_;
     QTimer due_;
@@ -54,7 +58,8 @@ private:
 class RunButtonView : public QToolButton {
     Q_OBJECT
 public:
-    RunButtonView(WindowState& state, RunRequests& runs, WindowCommands& commands, QWidget* parent = nullptr);
+    RunButtonView(WindowState& state, FilesStore& files, RunsStore& runStore, RunRequests& runs,
+                  WindowCommands& commands, QWidget* parent = nullptr);
 
     const RunButton& shown() const { return shown_; }
     // Reads the window now.
@@ -62,6 +67,7 @@ public:
 
 private:
     WindowState& state_;
+    RunsStore& runStore_;
     RunRequests& runs_;
     WindowCommands& commands_;
     RunButton shown_;
@@ -72,7 +78,8 @@ class RunPopoverView : public QFrame {
 public:
     static constexpr int preferredWidth = 420;
 
-    RunPopoverView(WindowState& state, RunRequests& runs, WindowCommands& commands, QWidget* parent = nullptr);
+    RunPopoverView(WindowState& state, FilesStore& files, RunsStore& runStore, RunRequests& runs,
+                   WindowCommands& commands, QWidget* parent = nullptr);
 
     void refresh();
 
@@ -95,8 +102,8 @@ public:
     static constexpr int widest = 460;
     static constexpr int lowest = 30;
 
-    RunPillView(WindowState& state, CaptureShowing& captures, RunRequests& runs, WindowCommands& commands,
-                QWidget* parent = nullptr);
+    RunPillView(WindowState& state, FilesStore& files, RunsStore& runStore, CaptureShowing& captures, RunRequests& runs,
+                WindowCommands& commands, QWidget* parent = nullptr);
     ~RunPillView() override;
 
     // What it shows: the set's run line, the recording's, or nothing.
@@ -123,6 +130,8 @@ private:
     int naturalWidth() const;
 
     WindowState& state_;
+    FilesStore& files_;
+    RunsStore& runStore_;
     CaptureShowing& captures_;
     RunRequests& runs_;
     WindowCommands& commands_;

@@ -376,9 +376,9 @@ void RunLogList::contextMenuEvent(QContextMenuEvent* event) {
 
 // ---- The pane
 
-RunLogPane::RunLogPane(WindowState& state, CaptureShowing& captures, RunRequests& runs, EditorModels& editors,
-                       WindowMessages& messages, QWidget* parent)
-    : QWidget(parent), model_(new RunLogPaneModel(state, runs, editors, messages, this)) {
+RunLogPane::RunLogPane(WindowState& state, FilesStore& files, RunsStore& runStore, CaptureShowing& captures,
+                       RunRequests& runs, EditorModels& editors, WindowMessages& messages, QWidget* parent)
+    : QWidget(parent), model_(new RunLogPaneModel(state, files, runStore, runs, editors, messages, this)) {
     setObjectName("runLogPane");
     setBackgroundRole(QPalette::Base);
     setAutoFillBackground(true);

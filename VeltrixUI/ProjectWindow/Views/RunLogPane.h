@@ -27,6 +27,8 @@ class QStackedWidget;
 
 namespace veltrix::ui {
 
+class RunsStore;
+class FilesStore;
 class CaptureShowing;
 class ContentSearchField;
 class RunLogRows;
@@ -94,8 +96,8 @@ class RunLogPane : public QWidget {
 public:
     static constexpr int barHeight = 30;
 
-    RunLogPane(WindowState& state, CaptureShowing& captures, RunRequests& runs, EditorModels& editors,
-               WindowMessages& messages, QWidget* parent = nullptr);
+    RunLogPane(WindowState& state, FilesStore& files, RunsStore& runStore, CaptureShowing& captures, RunRequests& runs,
+               EditorModels& editors, WindowMessages& messages, QWidget* parent = nullptr);
     ~RunLogPane() override;
 
     RunLogPaneModel& model() const { return *model_; }

@@ -39,8 +39,8 @@ namespace {
 // the header yet stays clickable and visible to assistive tools.
 class SidebarSectionHeader : public QWidget {
 public:
-    SidebarSectionHeader(const SidebarSectionRows& section, WindowState& state, WindowCommands& commands,
-                         QWidget* parent)
+    SidebarSectionHeader(const SidebarSectionRows& section, WindowState& state, FilesStore& files,
+                         WindowCommands& commands, QWidget* parent)
         : QWidget(parent) {
         setObjectName("sidebarHeader:" + section.title);
         auto* row = new QHBoxLayout(this);
@@ -70,8 +70,8 @@ public:
         row->addWidget(add_);
         connect(add_, &QToolButton::clicked, this, [&commands, kind] { commands.add(kind); });
         const auto enable = [this, &state] { add_->setEnabled(state.hasColumns()); };
-        connect(&state.store(), &ProjectStore::workingChanged, add_, enable);
-        connect(&state.store(), &ProjectStore::loadErrorChanged, add_, enable);
+        connect(&files.events(), &FilesEvents::workingChanged, add_, enable);
+        connect(&files.events(), &FilesEvents::loadErrorChanged, add_, enable);
         enable();
     }
 
@@ -97,8 +97,8 @@ private:
 // behave as in any tree.
 class SidebarList : public QTreeView, public EditCommandTarget {
 public:
-    SidebarList(WindowState& state, ItemCommands& items, EditorModels& editors, QWidget* parent)
-        : QTreeView(parent), state_(state), items_(items), editors_(editors) {}
+    SidebarList(WindowState& state, ProjectStore& store, ItemCommands& items, EditorModels& editors, QWidget* parent)
+        : QTreeView(parent), state_(state), store_(store), items_(items), editors_(editors) {}
 
     bool canPerform(EditCommand command) override {
         switch (command) {
@@ -111,7 +111,7 @@ public:
         if (command == EditCommand::remove) {
             if (const auto item = editable()) {
                 const auto& [kind, name] = *item;
-                items_.setPendingDeletion(PendingDeletion{kind, name, state_.store().deletion(kind, name)});
+                items_.setPendingDeletion(PendingDeletion{kind, name, store_.deletion(kind, name)});
             }
         } else if (command == EditCommand::paste) {
             FlowEditorModel* target = editors_.sidebarPasteTarget();
@@ -143,14 +143,16 @@ private:
     }
 
     WindowState& state_;
+    ProjectStore& store_;
     ItemCommands& items_;
     EditorModels& editors_;
 };
 
-SidebarView::SidebarView(WindowState& state, ItemCommands& items, EditorModels& editors, CaptureShowing& captures,
-                         RunRequests& runs, WindowCommands& commands, QWidget* parent)
+SidebarView::SidebarView(WindowState& state, ProjectStore& store, ItemCommands& items, EditorModels& editors,
+                         CaptureShowing& captures, RunRequests& runs, WindowCommands& commands, QWidget* parent)
     : QWidget(parent),
       state_(state),
+      store_(store),
       items_(items),
       captures_(captures),
       runs_(runs),
@@ -163,7 +165,7 @@ SidebarView::SidebarView(WindowState& state, ItemCommands& items, EditorModels& 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
 
-    list_ = new SidebarList(state_, items_, editors, this);
+    list_ = new SidebarList(state_, store_, items_, editors, this);
     list_->setObjectName("sidebarList");
     list_->setAccessibleName("Sidebar");
     list_->setHeaderHidden(true);
@@ -206,7 +208,7 @@ SidebarView::SidebarView(WindowState& state, ItemCommands& items, EditorModels& 
     connect(&items_.itemEvents(), &ItemEvents::pendingDeletionChanged, this, &SidebarView::askDeletion);
 
     placeHeaders();
-    rows_->follow(state_);
+    rows_->follow(state_, store_);
     applyExpanded();
     followRoute();
 }
@@ -230,7 +232,7 @@ void SidebarView::setExpanded(std::set<SidebarSection> sections) {
 void SidebarView::placeHeaders() {
     for (const auto& section : rows_->sections())
         list_->setIndexWidget(rows_->sectionIndex(section.section),
-                              new SidebarSectionHeader(section, state_, commands_, list_->viewport()));
+                              new SidebarSectionHeader(section, state_, filesOf(store_), commands_, list_->viewport()));
 }
 
 void SidebarView::applyExpanded() {
@@ -340,7 +342,7 @@ void SidebarView::userSelected() {
 }
 
 QMenu* SidebarView::rowMenu(const ContentRoute& route) {
-    const auto items = SidebarRowMenu::items(route, SidebarRowMenu::facts(state_, items_, route));
+    const auto items = SidebarRowMenu::items(route, SidebarRowMenu::facts(store_, items_, route));
     if (items.empty()) return nullptr;
     auto* menu = new QMenu(this);
     menu->setObjectName("sidebarRowMenu");
@@ -354,7 +356,7 @@ QMenu* SidebarView::rowMenu(const ContentRoute& route) {
         action->setEnabled(item.enabled);
         const auto what = item.action;
         connect(action, &QAction::triggered, this, [this, what, route] {
-            SidebarRowMenu::perform(what, state_, captures_, runs_, items_, commands_, route);
+            SidebarRowMenu::perform(what, state_, store_, captures_, runs_, items_, commands_, route);
         });
     }
     return menu;

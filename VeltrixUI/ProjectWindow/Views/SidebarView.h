@@ -20,6 +20,7 @@ class QTreeView;
 
 namespace veltrix::ui {
 
+class ProjectStore;
 class CaptureShowing;
 class EditorModels;
 class ItemCommands;
@@ -33,8 +34,8 @@ class WindowState;
 class SidebarView : public QWidget {
     Q_OBJECT
 public:
-    SidebarView(WindowState& state, ItemCommands& items, EditorModels& editors, CaptureShowing& captures,
-                RunRequests& runs, WindowCommands& commands, QWidget* parent = nullptr);
+    SidebarView(WindowState& state, ProjectStore& store, ItemCommands& items, EditorModels& editors,
+                CaptureShowing& captures, RunRequests& runs, WindowCommands& commands, QWidget* parent = nullptr);
     ~SidebarView() override;
 
     // The sections shown open; a new window starts with the default ones.
@@ -70,6 +71,7 @@ private:
     void turnSpinners();
 
     WindowState& state_;
+    ProjectStore& store_;
     ItemCommands& items_;
     CaptureShowing& captures_;
     RunRequests& runs_;

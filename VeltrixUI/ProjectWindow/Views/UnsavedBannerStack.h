@@ -9,13 +9,14 @@ namespace veltrix::ui {
 
 class BannerStack;
 class EditorModels;
+class ProjectStore;
 class RunRequests;
 class UnsavedWork;
 class WindowCommands;
 class WindowState;
 
 namespace UnsavedBannerStack {
-BannerStack* make(WindowState& state, UnsavedWork& work, RunRequests& runs, EditorModels& editors,
+BannerStack* make(WindowState& state, ProjectStore& store, UnsavedWork& work, RunRequests& runs, EditorModels& editors,
                   WindowCommands& commands, QWidget* parent);
 }
 

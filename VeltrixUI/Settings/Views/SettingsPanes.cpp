@@ -91,7 +91,23 @@ GeneralPane::GeneralPane(UserDefaults& defaults, std::string usageSuite, RunAtte
       reopen_(new QPushButton("Reopen Projects")),
       welcome_(new QPushButton("Show Welcome")) {
     auto* form = new GroupedForm(this);
-    auto* launch = form->addSection();
+    addLaunchRows(form->addSection());
+    addRunRows(form->addSection());
+
+    auto* usage = form->addSection();
+    auto* share = addSwitch(usage, qs(UsageSharingCopy::title), qs(UsageSharingCopy::detail), "shareBasicUsage");
+    share->setChecked(UsageSharing(usageSuite).isOn());
+    connect(share, &QCheckBox::clicked, this, [usageSuite](bool on) { UsageSharing(usageSuite).set(on); });
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(form);
+    follow();
+    connect(&defaults_, &UserDefaults::changed, this, &GeneralPane::follow);
+}
+
+// At launch: reopen the projects or show the welcome window, as two segments.
+void GeneralPane::addLaunchRows(FormSection* launch) {
     auto* group = new QButtonGroup(this);
     for (QPushButton* segment : {reopen_, welcome_}) {
         segment->setCheckable(true);
@@ -116,8 +132,10 @@ GeneralPane::GeneralPane(UserDefaults& defaults, std::string usageSuite, RunAtte
     connect(welcome_, &QPushButton::clicked, this, [this] {
         defaults_.set(AppSettings::atLaunchKey, std::string(AppSettings::rawValue(AppSettings::AtLaunch::showWelcome)));
     });
+}
 
-    auto* runs = form->addSection();
+// A run's end: the notification, its permission and the launcher's badge.
+void GeneralPane::addRunRows(FormSection* runs) {
     notify_ = addSwitch(runs, "Notify when a run finishes", {}, "notifyWhenRunsFinish");
     // Until the permission is read, the row shows that it is still reading.
     permissionBusy_ = new QProgressBar;
@@ -166,17 +184,6 @@ GeneralPane::GeneralPane(UserDefaults& defaults, std::string usageSuite, RunAtte
         defaults_.set(AppSettings::dockBadgeKey, on);
         attention_.settingsChanged();
     });
-
-    auto* usage = form->addSection();
-    auto* share = addSwitch(usage, qs(UsageSharingCopy::title), qs(UsageSharingCopy::detail), "shareBasicUsage");
-    share->setChecked(UsageSharing(usageSuite).isOn());
-    connect(share, &QCheckBox::clicked, this, [usageSuite](bool on) { UsageSharing(usageSuite).set(on); });
-
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(form);
-    follow();
-    connect(&defaults_, &UserDefaults::changed, this, &GeneralPane::follow);
 }
 
 void GeneralPane::showEvent(QShowEvent* event) {

@@ -16,6 +16,7 @@ class QProgressBar;
 
 namespace veltrix::ui {
 
+class FormSection;
 class UserDefaults;
 class RunAttention;
 class ToolsModel;
@@ -33,6 +34,8 @@ protected:
 
 private:
     void follow();
+    void addLaunchRows(FormSection* launch);
+    void addRunRows(FormSection* runs);
     void showPermission();
     UserDefaults& defaults_;
     RunAttention& attention_;

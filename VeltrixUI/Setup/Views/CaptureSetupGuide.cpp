@@ -2,6 +2,7 @@
 
 #include "VeltrixKit/Project/ProjectBundle.h"
 #include "VeltrixPlatform/SampleProject.h"
+#include "VeltrixUI/ProjectStore/RunsStore.h"
 #include "VeltrixUI/Setup/CaptureSetupModel.h"
 #include "VeltrixUI/Setup/SetupModel.h"
 #include "VeltrixUI/Setup/Views/CardBox.h"
@@ -148,25 +149,8 @@ QWidget* CaptureSetupGuide::stepRow(int number, const QString& title, QWidget* c
     return row;
 }
 
-void CaptureSetupGuide::build() {
-    const bool standAlone = !continuing_;
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(20, 20, 20, 20);
-    column->setSpacing(16);
-
-    auto* header = new QVBoxLayout;
-    header->setSpacing(4);
-    QLabel* title = TextStyles::label("Set Up Capture", TextStyles::title2());
-    title->setObjectName("guideTitle");
-    header->addWidget(title);
-    // The sample is only there to explore when the guide stands for it.
-    header->addWidget(callout(standAlone ? "Capture screenshots automatically from an iOS simulator. You can explore "
-                                           "and export the sample at any time."
-                                         : "Capture screenshots automatically from an iOS simulator.",
-                              "guideSubtitle"));
-    column->addLayout(header);
-
-    // Step 1: Xcode.
+// Step 1: Xcode.
+QWidget* CaptureSetupGuide::xcodeStep() {
     auto* xcode = new QWidget;
     QVBoxLayout* xcodeColumn = TextStyles::column(xcode, 4);
     xcodeTitle_ = callout("", "xcodeTitle");
@@ -192,8 +176,11 @@ void CaptureSetupGuide::build() {
         if (const auto failure = SystemApps::openXcodeDownload()) failed(failure->toStdString());
     });
     connect(openXcode_, &QPushButton::clicked, this, [] { SystemApps::openXcode(); });
+    return xcode;
+}
 
-    // Step 2: Xcode's licence and components.
+// Step 2: Xcode's licence and components.
+QWidget* CaptureSetupGuide::componentsStep() {
     auto* components = new QWidget;
     QVBoxLayout* componentsColumn = TextStyles::column(components, 4);
     componentsReady_ = callout("An iOS simulator runtime is available.", "componentsReady");
@@ -217,8 +204,11 @@ void CaptureSetupGuide::build() {
     connect(openComponents_, &QPushButton::clicked, this, [] { SystemApps::openXcode(); });
     for (QWidget* part : {static_cast<QWidget*>(componentsReady_), failures_, componentsTodo_})
         componentsColumn->addWidget(part);
+    return components;
+}
 
-    // Step 3: the simulator and the app, which the checklist that follows sets up.
+// Step 3: the simulator and the app, which the checklist that follows sets up.
+QWidget* CaptureSetupGuide::simulatorStep(bool standAlone) {
     auto* simulator = new QWidget;
     QVBoxLayout* simulatorColumn = TextStyles::column(simulator, 4);
     simulatorColumn->addWidget(callout(
@@ -229,7 +219,60 @@ void CaptureSetupGuide::build() {
         "simulatorInstruction"));
     readerNote_ = caption("The screen reader tool also needs setup. The next checklist shows how.", "readerNote");
     simulatorColumn->addWidget(readerNote_);
+    return simulator;
+}
 
+// Leaving, the spinner, Check Again and the step the guide leads to.
+QHBoxLayout* CaptureSetupGuide::buttonRow(bool standAlone) {
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    QPushButton* leave = pushButton(standAlone ? "Explore Sample" : "Keep Exploring",
+                                    standAlone ? "guideExploreSample" : "guideKeepExploring");
+    leave->setEnabled(!standAlone || SampleProject::isBundled());
+    connect(leave, &QPushButton::clicked, this, [this] {
+        if (continuing_)
+            continuing_->finish();
+        else
+            exploreSample();
+    });
+    buttons->addWidget(leave);
+    buttons->addSpacing(8);
+    buttons->addStretch(1);
+    spinner_ = new SpinnerView(16);
+    spinner_->setObjectName("guideSpinner");
+    buttons->addWidget(spinner_);
+    checkAgain_ = pushButton("Check Again", "guideCheckAgain");
+    connect(checkAgain_, &QPushButton::clicked, this, &CaptureSetupGuide::checkAgain);
+    buttons->addWidget(checkAgain_);
+    primary_ = pushButton(standAlone ? "Capture One Screen…" : "Continue…", "guidePrimary");
+    primary_->setDefault(true);
+    ProminentButton::apply(*primary_);
+    connect(primary_, &QPushButton::clicked, this, &CaptureSetupGuide::capture);
+    buttons->addWidget(primary_);
+    return buttons;
+}
+
+void CaptureSetupGuide::build() {
+    const bool standAlone = !continuing_;
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(20, 20, 20, 20);
+    column->setSpacing(16);
+
+    auto* header = new QVBoxLayout;
+    header->setSpacing(4);
+    QLabel* title = TextStyles::label("Set Up Capture", TextStyles::title2());
+    title->setObjectName("guideTitle");
+    header->addWidget(title);
+    // The sample is only there to explore when the guide stands for it.
+    header->addWidget(callout(standAlone ? "Capture screenshots automatically from an iOS simulator. You can explore "
+                                           "and export the sample at any time."
+                                         : "Capture screenshots automatically from an iOS simulator.",
+                              "guideSubtitle"));
+    column->addLayout(header);
+
+    QWidget* xcode = xcodeStep();
+    QWidget* components = componentsStep();
+    QWidget* simulator = simulatorStep(standAlone);
     // Step 4: the capture.
     QLabel* capture = callout(standAlone ? "Start with Today, in English, on one iPhone. The other included "
                                            "screenshots stay available. Try the full batch from the capture set "
@@ -262,32 +305,7 @@ void CaptureSetupGuide::build() {
     noSample->setVisible(!model_->project());
     column->addWidget(noSample);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(8);
-    QPushButton* leave = pushButton(standAlone ? "Explore Sample" : "Keep Exploring",
-                                    standAlone ? "guideExploreSample" : "guideKeepExploring");
-    leave->setEnabled(!standAlone || SampleProject::isBundled());
-    connect(leave, &QPushButton::clicked, this, [this] {
-        if (continuing_)
-            continuing_->finish();
-        else
-            exploreSample();
-    });
-    buttons->addWidget(leave);
-    buttons->addSpacing(8);
-    buttons->addStretch(1);
-    spinner_ = new SpinnerView(16);
-    spinner_->setObjectName("guideSpinner");
-    buttons->addWidget(spinner_);
-    checkAgain_ = pushButton("Check Again", "guideCheckAgain");
-    connect(checkAgain_, &QPushButton::clicked, this, &CaptureSetupGuide::checkAgain);
-    buttons->addWidget(checkAgain_);
-    primary_ = pushButton(standAlone ? "Capture One Screen…" : "Continue…", "guidePrimary");
-    primary_->setDefault(true);
-    ProminentButton::apply(*primary_);
-    connect(primary_, &QPushButton::clicked, this, &CaptureSetupGuide::capture);
-    buttons->addWidget(primary_);
-    column->addLayout(buttons);
+    column->addLayout(buttonRow(standAlone));
 }
 
 void CaptureSetupGuide::refresh() {

@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
@@ -57,6 +58,11 @@ protected:
 private:
     struct Step;
     void build();
+    // Each step's content, and the buttons beneath the steps.
+    QWidget* xcodeStep();
+    QWidget* componentsStep();
+    QWidget* simulatorStep(bool standAlone);
+    QHBoxLayout* buttonRow(bool standAlone);
     QWidget* stepRow(int number, const QString& title, QWidget* content, Step& step);
     void refresh();
     void refreshFailures();

@@ -3,6 +3,7 @@
 #include "VeltrixKit/Core/Overloaded.h"
 #include "VeltrixKit/Simulator/SetupChecker.h"
 #include "VeltrixKit/Simulator/Simctl.h"
+#include "VeltrixUI/ProjectStore/RunsStore.h"
 #include "VeltrixUI/Setup/SetupModel.h"
 #include "VeltrixUI/Support/DesktopSeams.h"
 #include "VeltrixUI/Support/SymbolIcons.h"

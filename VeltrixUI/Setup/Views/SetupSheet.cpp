@@ -1,6 +1,7 @@
 #include "VeltrixUI/Setup/Views/SetupSheet.h"
 
 #include "VeltrixKit/Core/Overloaded.h"
+#include "VeltrixUI/ProjectStore/RunsStore.h"
 #include "VeltrixUI/Setup/SetupModel.h"
 #include "VeltrixUI/Setup/Views/CardBox.h"
 #include "VeltrixUI/Setup/Views/SetupFixButton.h"

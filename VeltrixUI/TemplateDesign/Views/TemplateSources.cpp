@@ -1,7 +1,6 @@
 #include "VeltrixUI/TemplateDesign/Views/TemplateSources.h"
 
 #include "VeltrixUI/ProjectStore/FilesStore.h"
-#include "VeltrixUI/ProjectStore/StoreEvents.h"
 #include "VeltrixUI/ProjectStore/TemplateDocument.h"
 #include "VeltrixUI/Support/Palette.h"
 #include "VeltrixUI/Support/Views/SheetHost.h"
@@ -193,7 +192,7 @@ TemplateSourceChooser::TemplateSourceChooser(TemplateEditorModel& model, QWidget
         refresh();
     });
     connect(&model_, &TemplateEditorModel::isWritingAllChanged, this, &TemplateSourceChooser::refresh);
-    connect(&model_.files().events(), &StoreEvents::workingChanged, this, &TemplateSourceChooser::refresh);
+    connect(&model_.files().events(), &FilesEvents::workingChanged, this, &TemplateSourceChooser::refresh);
 }
 
 void TemplateSourceChooser::open(QWidget* anchor) {
@@ -303,7 +302,7 @@ TemplateSourceSettings::TemplateSourceSettings(TemplateEditorModel& model, QWidg
     for (auto signal : {&TemplateEditorModel::setNameChanged, &TemplateEditorModel::isWritingAllChanged,
                         &TemplateEditorModel::documentChanged})
         connect(&model_, signal, this, &TemplateSourceSettings::refresh);
-    connect(&model_.files().events(), &StoreEvents::workingChanged, this, &TemplateSourceSettings::refresh);
+    connect(&model_.files().events(), &FilesEvents::workingChanged, this, &TemplateSourceSettings::refresh);
     refresh();
 }
 

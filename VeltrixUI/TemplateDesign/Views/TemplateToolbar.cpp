@@ -2,7 +2,6 @@
 
 #include "VeltrixKit/Project/Project.h"
 #include "VeltrixUI/ProjectStore/FilesStore.h"
-#include "VeltrixUI/ProjectStore/StoreEvents.h"
 #include "VeltrixUI/Support/SymbolIcons.h"
 #include "VeltrixUI/Support/Views/Spinner.h"
 #include "VeltrixUI/TemplateDesign/ShowingMenuTexts.h"
@@ -67,7 +66,7 @@ void ShowingMenu::setModel(TemplateEditorModel* model) {
                             &TemplateEditorModel::localeChanged, &TemplateEditorModel::appearanceChanged})
             connections_[i++] = connect(model_, signal, this, &ShowingMenu::showTexts);
         connections_[i] =
-            connect(&model_->files().events(), &StoreEvents::workingChanged, this, &ShowingMenu::showTexts);
+            connect(&model_->files().events(), &FilesEvents::workingChanged, this, &ShowingMenu::showTexts);
     }
     showTexts();
 }

@@ -1,5 +1,7 @@
 #include "VeltrixKit/Core/SafePaths.h"
 
+#include "VeltrixKit/Core/Cancellation.h"
+
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -9,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <fstream>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -272,6 +275,95 @@ TEST(SafePaths, OneWriterHoldsAFolderAtATime) {
         EXPECT_FALSE(lock.busy());
         EXPECT_EQ(lock.error(), c.error);
     }
+}
+
+// The descriptors this process has open, to see that a lock let go closes its own.
+std::size_t openDescriptors() {
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) ++count;
+    return count;
+}
+
+TEST(SafePaths, AFolderLockKeepsOutWhatItsModeKeepsOut) {
+    QTemporaryDir dir;
+    const fs::path folder = dir.path().toStdString();
+    using M = FolderLock::Mode;
+    struct Case {
+        M held;
+        M asked;
+        bool shared;  // both hold it at once
+    };
+    for (const Case& c : {Case{M::exclusive, M::exclusive, false}, Case{M::exclusive, M::shared, false},
+                          Case{M::shared, M::exclusive, false}, Case{M::shared, M::shared, true}}) {
+        SCOPED_TRACE(std::to_string(c.held == M::shared) + std::to_string(c.asked == M::shared));
+        const std::size_t before = openDescriptors();
+        {
+            FolderLock first(folder, c.held);
+            ASSERT_TRUE(first.held());
+            const FolderLock second = FolderLock::tried(::open(folder.c_str(), O_RDONLY | O_CLOEXEC), c.asked);
+            EXPECT_EQ(second.held(), c.shared);
+            EXPECT_EQ(second.busy(), !c.shared);
+            // Refused, its file stays open for the caller to read.
+            EXPECT_GE(second.descriptor(), 0);
+            // The hold goes with a move; the moved-from one lets nothing go.
+            FolderLock moved = std::move(first);
+            first.release();
+            EXPECT_TRUE(moved.held());
+            EXPECT_EQ(FolderLock(folder, c.asked).held(), c.shared);
+            moved.release();
+            EXPECT_EQ(moved.descriptor(), -1);
+            // A refused one holds nothing; a shared one still holds its share.
+            EXPECT_EQ(FolderLock(folder, M::exclusive).held(), !c.shared);
+        }
+        EXPECT_EQ(openDescriptors(), before);
+        EXPECT_TRUE(FolderLock(folder, M::exclusive).held());
+    }
+
+    // Refusing links, a link in the folder's place is not opened; followed, it locks the folder.
+    fs::create_directory(folder / "real");
+    fs::create_directory_symlink(folder / "real", folder / "link");
+    const FolderLock refused(folder / "link", M::shared, FolderLock::Link::refuse);
+    EXPECT_FALSE(refused.opened());
+    EXPECT_EQ(refused.error(), ENOTDIR);  // the link itself is no folder
+    const FolderLock followed(folder / "link", M::shared);
+    EXPECT_TRUE(followed.held());
+    EXPECT_TRUE(FolderLock(folder / "real").busy());
+}
+
+TEST(SafePaths, AWaitedLockTellsEachWaitAndGoesWhenCancelled) {
+    QTemporaryDir dir;
+    const fs::path folder = dir.path().toStdString();
+    const auto open = [&] { return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); };
+    const std::size_t before = openDescriptors();
+    {
+        FolderLock other(folder);
+        int told = 0;
+        const FolderLock got = FolderLock::waited(open(), FolderLock::Mode::shared, Cancellation(), [&] {
+            if (++told == 2) other.release();
+        });
+        EXPECT_TRUE(got.held());
+        EXPECT_EQ(told, 2);
+
+        std::stop_source stop;
+        told = 0;
+        EXPECT_THROW(FolderLock::waited(open(), FolderLock::Mode::exclusive, Cancellation(stop.get_token()),
+                                        [&] {
+                                            ++told;
+                                            stop.request_stop();
+                                        }),
+                     Cancelled);
+        EXPECT_EQ(told, 1);
+        EXPECT_TRUE(got.held());
+    }
+    EXPECT_EQ(openDescriptors(), before);
+
+    // Any other refusal ends the wait at once, unheld.
+    int told = 0;
+    const FolderLock missing = FolderLock::waited(::open((folder / "none").c_str(), O_RDONLY | O_CLOEXEC),
+                                                  FolderLock::Mode::exclusive, Cancellation(), [&] { ++told; });
+    EXPECT_FALSE(missing.held());
+    EXPECT_EQ(missing.error(), ENOENT);
+    EXPECT_EQ(told, 0);
 }
 
 }  // namespace

@@ -116,6 +116,14 @@ TEST(ExportListingTest, RefusalsNameEveryCell) {
          [](ExportFixture&) {},
          std::nullopt,
          {"set store has several appearances; pick one with --appearance"}},
+        {"appearance not captured",
+         [](ExportFixture& f) {
+             QByteArray project = bytes(f.root / "project.json");
+             project.replace(R"("appearances": ["light", "dark"])", R"("appearances": ["light"])");
+             put(f.root / "project.json", project.toStdString());
+         },
+         Appearance::dark,
+         {"set store isn't captured in dark"}},
         {"failed with error",
          [&](ExportFixture& f) {
              f.editRecord(home, [](CellRecord& r) {

@@ -17,7 +17,7 @@ TEST(CaptureStatusTest, TheRecordsFailureFirstThenProblemsThenReasons) {
     const Case cases[] = {
         {R::captured, false, false, S::captured},   {R::captured, false, true, S::outOfDate},
         {R::captured, true, false, S::needsReview}, {R::captured, true, true, S::needsReview},
-        {R::failed, true, true, S::failed},         {R::skipped, true, true, S::skipped},
+        {R::failed, true, true, S::failed},         {R::skipped, true, true, S::signedOut},
         {R::unsettled, true, true, S::unsettled},   {R::unsettled, false, false, S::unsettled},
     };
     for (const Case& c : cases)

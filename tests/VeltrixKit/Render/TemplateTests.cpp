@@ -205,6 +205,11 @@ TEST(TemplateValidation, Messages) {
          {"panoramas[0] (iphone): needs at least two frames", "panoramas[1] (iphone): needs at least two frames",
           "panoramas[2] (iphone): home is in two panoramas", "panoramas[2] (iphone): x is not an output frame"}},
         {R"({"schemaVersion": 1, "frames": {"gone": {}}})", {"frames.gone: not an output frame (see `order`)"}},
+        // A device's own panoramas and frame styles are held to that device's order.
+        {R"({"schemaVersion": 1, "devices": {"iphone": {"order": ["home"], "frames": {"list": {}},
+            "panoramas": [{"frames": ["home", "list"]}]}}})",
+         {"panoramas[0] (iphone): list is not an output frame",
+          "devices.iphone.frames.list: not an output frame for iphone"}},
         {R"({"schemaVersion": 1, "defaults": {"caption": {"headlineSize": 0.5, "subtitleSize": 0.3,
             "margin": 0, "width": 1.5, "logo": {"image": "l.png", "width": 0}}}})",
          {"defaults.caption.headlineSize: 0.5 is a fraction of the canvas width; expected 0.005...0.3",

@@ -122,6 +122,15 @@ TEST(SetupChecker, EarlyStopsEndWithUncheckedAppRows) {
     EXPECT_EQ(report.checks[1].fixes,
               std::vector<SetupFix>{SetupFix{SetupFix::CopyCommand{"sudo xcodebuild -license accept"}}});
 
+    // A licence check that can't be run is said as such, and ends the report as a refusal does.
+    Mac unlaunched;
+    unlaunched.runner->onCall(licenceLine,
+                              [](const Call&) -> ProcessResult { throw LaunchError(ENOENT, "xcodebuild"); });
+    report = unlaunched.checker().check(project());
+    ASSERT_EQ(report.checks.size(), 5u);
+    EXPECT_EQ(report.checks[1].kind, (SetupCheck::Kind{SetupCheck::InspectionFailed{
+                                         "check the Xcode licence", LaunchError(ENOENT, "xcodebuild").what()}}));
+
     Mac listing;
     listing.runner->set(devicesLine, 1, "", "simctl broke\n");
     report = listing.checker().check(project());

@@ -1,6 +1,6 @@
 #include "VeltrixUI/CaptureGrid/CaptureDrag.h"
 
-#include "tests/VeltrixUI/CaptureGrid/GridFixture.h"
+#include "tests/VeltrixUI/CaptureGrid/FacesGrid.h"
 
 #include <QMimeData>
 
@@ -52,7 +52,7 @@ TEST(CaptureDragNames, EveryNameIsOneSafeFileName) {
     EXPECT_EQ(cut, std::string(250, 'a') + "\u00E9\u00E9");
 }
 
-class CaptureDragFolders : public GridFixture {
+class CaptureDragFolders : public FacesGridFixture {
 protected:
     fs::path parent() const { return folder() / "tmp"; }
     static ino_t inode(const fs::path& file) {
@@ -66,7 +66,7 @@ TEST_F(CaptureDragFolders, OneTileDragsItsOwnFileSeveralDragLinksUnderLongNames)
     fs::create_directories(parent());
     captured("en-US");
     captured("de-DE");
-    const auto captures = draggedCaptures(*model, {*model->cell(id("en-US")), *model->cell(id("de-DE"))});
+    const auto captures = draggedCaptures(*roles, {*roles->cell(id("en-US")), *roles->cell(id("de-DE"))});
     ASSERT_EQ(captures.size(), 2u);
     EXPECT_EQ(captures[0].longName, "en-US-phone-light-01-home.png");
 
@@ -112,11 +112,11 @@ TEST_F(CaptureDragFolders, SameNamesInOneDragDoNotOverwriteEachOther) {
 TEST_F(CaptureDragFolders, TilesWithoutAPictureInsideTheOutputFolderTakeNoPart) {
     hostileRecords();
     record(id("en-US", "list"), CellState::Status::captured, "a/never-written.png");
-    const auto cells = model->cells();
-    EXPECT_TRUE(draggedCaptures(*model, cells).empty());
+    const auto cells = roles->cells();
+    EXPECT_TRUE(draggedCaptures(*roles, cells).empty());
 
     captured("fr-FR", "list");
-    const auto captures = draggedCaptures(*model, cells);
+    const auto captures = draggedCaptures(*roles, cells);
     ASSERT_EQ(captures.size(), 1u);
     EXPECT_EQ(captures[0].picture, output() / "a/fr-FR/phone/light/02-list.png");
 }

@@ -1,12 +1,11 @@
 #include "VeltrixUI/CaptureGrid/CaptureGridCoordinator.h"
 
 #include "VeltrixUI/RunControl/RunController.h"
-#include "tests/VeltrixUI/CaptureGrid/GridFixture.h"
+#include "tests/VeltrixUI/CaptureGrid/CapturedState.h"
+#include "tests/VeltrixUI/CaptureGrid/FacesGrid.h"
 
-#include <QCoreApplication>
 #include <QImage>
 #include <QSignalSpy>
-#include "VeltrixUI/Support/WorkPools.h"
 
 #include <gtest/gtest.h>
 
@@ -20,13 +19,22 @@ using Coordinator = CaptureGridCoordinator;
 using Hit = MatrixLayout::HeaderHit;
 using PinchPhase = Coordinator::PinchPhase;
 
-class GridCoordination : public WindowFixture {
+// Over the faked store's faces and a plain view state: the grid reads no window.
+class GridCoordination : public FacesGrid {
 protected:
     GridCoordination() {
         arrange({"en-US"}, {"phone"}, {"home", "list"});
         coordinator.attach(&view);
     }
 
+    // A fresh store, state and roles over the sample project, routed to set a.
+    void reopen() {
+        roles.reset();
+        state = std::make_unique<FakeWindowState>();
+        store = std::make_unique<FakeStore>(sampleProject(), folder());
+        roles = std::make_unique<GridRoles>(*state, *store);
+        state->setRoute(ContentRoute::set("a"));
+    }
     // Set a with these locales, devices and frames (flow main), light only.
     void arrange(std::vector<std::string> locales, std::vector<std::string> devices, std::vector<std::string> frames,
                  std::vector<Appearance> appearances = {Appearance::light}) {
@@ -39,9 +47,9 @@ protected:
             set.frames.clear();
             for (const auto& name : frames) set.frames.push_back(frame(name));
         });
-        model->setRoute(ContentRoute::set("a"));
+        state->setRoute(ContentRoute::set("a"));
     }
-    CaptureGrid value() { return *CaptureGrid::of(*model, *model, *model, *model, *model); }
+    CaptureGrid value() { return *grid(); }
     void show() { coordinator.update(value()); }
 
     std::filesystem::path outputRoot() { return store->bundle()->outputRoot(); }
@@ -75,7 +83,7 @@ TEST_F(GridCoordination, AnUpdateBeforeAViewOnlyKeepsItsValue) {
     EXPECT_EQ(alone.grid()->setName, "a");
     EXPECT_EQ(alone.columnCount(), 0);
     EXPECT_TRUE(alone.appliedStructure().empty());
-    EXPECT_FALSE(model->fitColumns);
+    EXPECT_FALSE(state->fitColumns);
 }
 
 TEST_F(GridCoordination, RowsAreFramesColumnsVariantsAndDevicesGroupTheirColumns) {
@@ -192,7 +200,6 @@ TEST_F(GridCoordination, AColumnsAspectComesFromTheExpectedSizeARecordOrAFailure
     };
     for (const Case& c : cases) {
         reopen();
-        model->setRoute(ContentRoute::set("a"));
         c.arrange();
         Coordinator fresh;
         fresh.attach(&view);
@@ -240,7 +247,7 @@ TEST_F(GridCoordination, EachSetKeepsItsScrollOriginConstrainedToTheContent) {
     coordinator.setVisible({100, 300, 200, 200});
     QSignalSpy scrolls(&coordinator, &Coordinator::scrollRequested);
 
-    model->setRoute(ContentRoute::set("b"));
+    state->setRoute(ContentRoute::set("b"));
     show();
     EXPECT_EQ(coordinator.shownSet(), "b");
     EXPECT_EQ(coordinator.scrollOrigins().at("a"), QPointF(100, 300));
@@ -248,8 +255,8 @@ TEST_F(GridCoordination, EachSetKeepsItsScrollOriginConstrainedToTheContent) {
     EXPECT_EQ(scrolls.takeFirst().at(0).toPointF(), QPointF(0, 0));
 
     // Back at smaller tiles: 2 rows of 132 and 86 leave 150 to scroll; 209.2 wide leave 9.2.
-    model->setTileHeight({{"a", 120}});
-    model->setRoute(ContentRoute::set("a"));
+    state->setTileHeight({{"a", 120}});
+    state->setRoute(ContentRoute::set("a"));
     show();
     ASSERT_FALSE(scrolls.isEmpty());
     const QPointF origin = scrolls.takeLast().at(0).toPointF();
@@ -260,11 +267,11 @@ TEST_F(GridCoordination, EachSetKeepsItsScrollOriginConstrainedToTheContent) {
 
 TEST_F(GridCoordination, APinchZoomsTheLayoutAndStoresTheHeightOnceAtTheEnd) {
     for (PinchPhase end : {PinchPhase::ended, PinchPhase::cancelled}) {
-        model->setTileHeight({});
+        state->setTileHeight({});
         show();
         coordinator.setVisible({0, 0, 400, 300});
         ASSERT_EQ(coordinator.layout().tileHeight(), 260);
-        QSignalSpy stored(model.get(), &WindowState::tileHeightChanged);
+        QSignalSpy stored(state.get(), &WindowState::tileHeightChanged);
         coordinator.pinch(0.5, {100, 100}, PinchPhase::began);
         EXPECT_EQ(coordinator.layout().tileHeight(), 390);
         EXPECT_TRUE(coordinator.isPinching());
@@ -276,27 +283,27 @@ TEST_F(GridCoordination, APinchZoomsTheLayoutAndStoresTheHeightOnceAtTheEnd) {
         coordinator.pinch(0, {100, 100}, end);
         EXPECT_FALSE(coordinator.isPinching());
         EXPECT_EQ(stored.count(), 1);
-        EXPECT_EQ(model->tileHeight().at("a"), 480);
+        EXPECT_EQ(state->tileHeight().at("a"), 480);
     }
     coordinator.pinch(-0.9, {100, 100}, PinchPhase::began);
     EXPECT_EQ(coordinator.layout().tileHeight(), 120);
     coordinator.pinch(std::nan(""), {100, 100}, PinchPhase::ended);
-    EXPECT_EQ(model->tileHeight().at("a"), 120);
+    EXPECT_EQ(state->tileHeight().at("a"), 120);
 }
 
 TEST_F(GridCoordination, AWheelNotchIsOneWholePinchAboutThePointer) {
     show();
     coordinator.setVisible({0, 0, 100, 100});
-    QSignalSpy stored(model.get(), &WindowState::tileHeightChanged);
+    QSignalSpy stored(state.get(), &WindowState::tileHeightChanged);
     QSignalSpy scrolls(&coordinator, &Coordinator::scrollRequested);
     coordinator.pinchOnce(0.1, {60, 90});
-    EXPECT_EQ(model->tileHeight().at("a"), 286);
+    EXPECT_EQ(state->tileHeight().at("a"), 286);
     EXPECT_EQ(stored.count(), 1);
     ASSERT_EQ(scrolls.count(), 1);
     // 90 × (298 × 2 + 86) ÷ (272 × 2 + 86) − 90
     EXPECT_NEAR(scrolls.takeFirst().at(0).toPointF().y(), 90.0 * 682 / 630 - 90, 1e-9);
     coordinator.pinchOnce(-0.1, {60, 90});
-    EXPECT_NEAR(model->tileHeight().at("a"), 257.4, 1e-9);
+    EXPECT_NEAR(state->tileHeight().at("a"), 257.4, 1e-9);
     EXPECT_FALSE(coordinator.isPinching());
 }
 
@@ -309,21 +316,21 @@ TEST_F(GridCoordination, FittingTheColumnsStoresTheFittingHeightWithin120And480)
     const Case cases[] = {{154 + 0.46 * 90, 120}, {154 + 0.46 * 300, 300}, {154 + 0.46 * 700, 480}};
     for (const Case& c : cases) {
         coordinator.setVisible({0, 0, c.width, 600});
-        model->zoomToFit();
-        EXPECT_NEAR(model->tileHeight().at("a"), c.stored, 1e-9) << c.width;
+        roles->zoomToFit();
+        EXPECT_NEAR(state->tileHeight().at("a"), c.stored, 1e-9) << c.width;
         show();
         EXPECT_NEAR(coordinator.layout().tileHeight(), c.stored, 1e-9);
     }
 }
 
 TEST_F(GridCoordination, ARevealIsTakenOnceAndScrollsWhenTheViewHasASize) {
-    model->reveal("a", list);
+    roles->reveal("a", list);
     QSignalSpy scrolls(&coordinator, &Coordinator::scrollRequested);
     const CaptureGrid offered = value();
     ASSERT_TRUE(offered.reveal);
     coordinator.update(offered);
-    EXPECT_EQ(model->revealDone(), offered.reveal->id);
-    EXPECT_FALSE(model->pendingReveal());
+    EXPECT_EQ(roles->revealDone(), offered.reveal->id);
+    EXPECT_FALSE(roles->pendingReveal());
     EXPECT_EQ(coordinator.pendingReveal(), list);
     EXPECT_EQ(scrolls.count(), 0);
 
@@ -350,7 +357,7 @@ TEST_F(GridCoordination, HeaderClicksSelectARowAColumnOrADeviceAndControlAdds) {
     arrange({"en-US", "de-DE", "fr-FR"}, {"phone", "tablet"}, {"home", "list", "detail"});
     show();
     QSignalSpy focus(&coordinator, &Coordinator::focusRequested);
-    const auto selected = [this] { return model->selection().at("a"); };
+    const auto selected = [this] { return state->selection().at("a"); };
     coordinator.select({Hit::Kind::column, 2}, false);
     EXPECT_EQ(selected(), (std::set<std::string>{"a/fr-FR/phone/light/home", "a/fr-FR/phone/light/list",
                                                  "a/fr-FR/phone/light/detail"}));
@@ -377,13 +384,13 @@ TEST_F(GridCoordination, HeaderClicksSelectARowAColumnOrADeviceAndControlAdds) {
 TEST_F(GridCoordination, TheWindowsSelectionReachesTheViewWithoutComingBack) {
     show();
     QSignalSpy shown(&coordinator, &Coordinator::selectionChanged);
-    QSignalSpy written(model.get(), &WindowState::selectionChanged);
+    QSignalSpy written(state.get(), &WindowState::selectionChanged);
     bool applying = false;
     QObject::connect(&coordinator, &Coordinator::selectionChanged, [&] {
         applying = coordinator.isApplyingSelection();
         coordinator.syncSelection(coordinator.selectedPaths());  // the view's echo
     });
-    model->setSelection({{"a", {list, "a/gone"}}});
+    state->setSelection({{"a", {list, "a/gone"}}});
     written.clear();
     show();
     EXPECT_EQ(shown.count(), 1);
@@ -392,22 +399,27 @@ TEST_F(GridCoordination, TheWindowsSelectionReachesTheViewWithoutComingBack) {
     EXPECT_EQ(written.count(), 0);
 
     coordinator.syncSelection({{0, 0}, {1, 0}, {1, 1}, {2, 0}});  // two slots without a cell
-    EXPECT_EQ(model->selection().at("a"), (std::set<std::string>{home, list}));
+    EXPECT_EQ(state->selection().at("a"), (std::set<std::string>{home, list}));
     EXPECT_EQ(coordinator.selectedPaths(), (std::set<MatrixLayout::TilePath>{{0, 0}, {1, 0}}));
 }
 
 TEST_F(GridCoordination, OpeningTakesTheTileOrTheFirstSelectedCapture) {
     show();
     coordinator.openSelection();
-    EXPECT_TRUE(model->path().empty());
+    EXPECT_TRUE(roles->viewed.empty());
     coordinator.open({5, 5});
-    EXPECT_TRUE(model->path().empty());
+    EXPECT_TRUE(roles->viewed.empty());
+    // With a selection, its first capture; a tile, its own.
+    state->setSelection({{"a", {list}}});
+    coordinator.openSelection();
+    coordinator.open({0, 0});
+    EXPECT_EQ(roles->viewed, (std::vector<std::string>{list, home}));
 }
 
 TEST_F(GridCoordination, HeadersCarryTheirColumnDeviceAndFrame) {
     arrange({"en-US"}, {"phone", "tablet"}, {"home", "list"}, {Appearance::light, Appearance::dark});
     change([](Project& p) { p.devices["tablet"].expectedSize = PixelSize{2064, 2752}; });
-    model->setRoute(ContentRoute::set("a"));
+    state->setRoute(ContentRoute::set("a"));
     show();
     ASSERT_EQ(coordinator.columnCount(), 4);
     const auto column = coordinator.columnHeader(1);
@@ -442,26 +454,28 @@ TEST_F(GridCoordination, HeadersCarryTheirColumnDeviceAndFrame) {
 TEST_F(GridCoordination, TheSetScreensValueIsTheRoutedSetWithTheWindowsHeightSelectionAndReveal) {
     change([](Project& p) { p.devices["tablet"].expectedSize = PixelSize{2064, 2752}; });
     CaptureGrid grid = value();
-    EXPECT_EQ(grid.state, model.get());
+    EXPECT_EQ(grid.state, state.get());
+    EXPECT_EQ(grid.files, store.get());
+    EXPECT_EQ(grid.runStore, store.get());
     EXPECT_EQ(grid.setName, "a");
     ASSERT_EQ(grid.frames.size(), 2u);
     EXPECT_EQ(grid.frames[1].name, "list");
-    EXPECT_EQ(grid.cells, model->cells());
+    EXPECT_EQ(grid.cells, store->project()->cells("a", {}));
     EXPECT_EQ(grid.expectedSizes, (std::map<std::string, PixelSize>{{"tablet", {2064, 2752}}}));
     EXPECT_EQ(grid.tileHeight, 260);
     EXPECT_TRUE(grid.selection.empty());
     EXPECT_FALSE(grid.reveal);
 
-    model->setTileHeight({{"a", 333}, {"b", 140}});
-    model->reveal("a", list);
+    state->setTileHeight({{"a", 333}, {"b", 140}});
+    roles->reveal("a", list);
     grid = value();
     EXPECT_EQ(grid.tileHeight, 333);
     EXPECT_EQ(grid.selection, std::set<std::string>{list});
     ASSERT_TRUE(grid.reveal);
     EXPECT_EQ(grid.reveal->cell, list);
 
-    model->setRoute(ContentRoute::templateNamed("listing"));
-    EXPECT_FALSE(CaptureGrid::of(*model, *model, *model, *model, *model));
+    state->setRoute(ContentRoute::templateNamed("listing"));
+    EXPECT_FALSE(roles->grid());
 }
 
 TEST_F(GridCoordination, APicturesHeaderIsReadAgainOnlyWhenTheFileChanges) {
@@ -483,17 +497,19 @@ TEST_F(GridCoordination, APicturesHeaderIsReadAgainOnlyWhenTheFileChanges) {
 
 TEST_F(GridCoordination, CaptureAgainRunsTheOneCellOfTheRoutedSetWhenTheWindowLetsIt) {
     show();
-    runner->hold();
     const Cell cell = *coordinator.cell(list);
     coordinator.captureAgain(cell);
-    EXPECT_TRUE(store->isActiveRun("a"));
-    store->stopAllRuns();
-    model->setRoute(ContentRoute::templateNamed("listing"));
+    ASSERT_EQ(store->runsAsked.size(), 1u);
+    EXPECT_EQ(store->runsAsked[0].set, "a");
+    EXPECT_EQ(store->runsAsked[0].cells, std::vector<Cell>{cell});
+    EXPECT_TRUE(store->runsAsked[0].checked);
+    // Not while the window refuses a run, nor off the set's route.
+    roles->runAllowed = false;
     coordinator.captureAgain(cell);
-    EXPECT_FALSE(store->isAnyRunActive());
-    runner->release();
-    WorkPools::waitForDone();
-    QCoreApplication::processEvents();
+    roles->runAllowed = true;
+    state->setRoute(ContentRoute::templateNamed("listing"));
+    coordinator.captureAgain(cell);
+    EXPECT_EQ(store->runsAsked.size(), 1u);
 }
 
 TEST_F(GridCoordination, AColumnBelongsToItsDevicesGroup) {
@@ -509,8 +525,9 @@ TEST_F(GridCoordination, AColumnBelongsToItsDevicesGroup) {
 TEST_F(GridCoordination, AGoneWindowModelLeavesEveryOperationWithNothingToDo) {
     show();
     coordinator.setVisible({0, 0, 300, 200});
-    const auto fit = model->fitColumns;
-    model.reset();
+    const auto fit = state->fitColumns;
+    roles.reset();
+    state.reset();
     coordinator.fitColumns();
     coordinator.pinch(0.5, {10, 10}, PinchPhase::ended);
     coordinator.select({Hit::Kind::row, 0}, false);

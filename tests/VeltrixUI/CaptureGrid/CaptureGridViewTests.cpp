@@ -7,6 +7,7 @@
 #include "VeltrixUI/CaptureGrid/Views/CaptureGridView.h"
 #include "VeltrixUI/CaptureGrid/Views/SetScreen.h"
 #include "VeltrixUI/CaptureGrid/Views/TileDelegate.h"
+#include "VeltrixUI/ProjectStore/RunsStore.h"
 #include "VeltrixUI/Support/Palette.h"
 #include "VeltrixUI/Support/SymbolIcons.h"
 #include "VeltrixUI/Support/Views/EmptyState.h"
@@ -39,7 +40,7 @@ using Path = MatrixLayout::TilePath;
 class CaptureGridViewTest : public GridFixture {
 protected:
     CaptureGridViewTest() {
-        screen = std::make_unique<SetScreen>(*model, *model, *model, *model, *model, *model);
+        screen = std::make_unique<SetScreen>(*model, *store, *store, *store, *model, *model, *model, *model, *model);
         grid().setTilePainted([this](const std::string& cellID) { ++tilePaints[cellID]; });
         screen->resize(900, 760);
         screen->show();
@@ -141,7 +142,7 @@ TEST_F(CaptureGridViewTest, TheFirstArrowMovesFromTheSelectionTheWindowGave) {
     screen->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(screen.get()));
     for (const Qt::FocusReason reason : {Qt::OtherFocusReason, Qt::TabFocusReason}) {
-        SetScreen fresh(*model, *model, *model, *model, *model, *model);
+        SetScreen fresh(*model, *store, *store, *store, *model, *model, *model, *model, *model);
         fresh.resize(screen->size());
         model->setSelection({{"a", {home("de-DE")}}});
         fresh.show();
@@ -330,7 +331,7 @@ TEST_F(CaptureGridViewTest, ACellsChangeReachesItsDeviceHeaderOnTheNextPaint) {
     for (const auto& cell : cells) capturedAt(cell, 1170, 2532);
     ASSERT_TRUE(allPainted());
     const QImage captured = shown(port());
-    SetScreen fresh(*model, *model, *model, *model, *model, *model);
+    SetScreen fresh(*model, *store, *store, *store, *model, *model, *model, *model, *model);
     fresh.resize(screen->size());
     fresh.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&fresh));
@@ -766,7 +767,7 @@ TEST_F(CaptureGridViewTest, AProjectFolderMovedAwaySaysSoInsteadOfShowingTheTile
                   ->text()
                   .indexOf(QString::fromStdString(folder().string())),
               -1);
-    QSignalSpy refreshed(store.get(), &ProjectStore::environmentRefreshed);
+    QSignalSpy refreshed(&static_cast<RunsStore&>(*store).events(), &RunsEvents::environmentRefreshed);
     store->refreshEnvironment();  // the window becoming active again
     ASSERT_TRUE(refreshed.wait());
     EXPECT_EQ(store->runController("a").box(home("en-US")).state().result, CellState::Status::captured);

@@ -1,101 +1,19 @@
 #pragma once
-// A shown capture grid of set "a" (three locales of one phone, frames home
-// and list) over a window model, with records put straight into the cells'
-// boxes and picture files written under the output folder.
+// The shown capture grid of GridFixtureOf.h over a window model.
 
-#include "VeltrixUI/CaptureGrid/CaptureGridCoordinator.h"
-#include "VeltrixUI/RunControl/RunController.h"
-#include "VeltrixUI/Support/DesktopSeams.h"
+#include "tests/VeltrixUI/CaptureGrid/GridFixtureOf.h"
 #include "tests/VeltrixUI/ProjectWindow/WindowFixture.h"
-#include "tests/VeltrixUI/Support/SeenDesktop.h"
-
-#include <filesystem>
-#include <fstream>
 
 namespace veltrix::ui::testing {
 
-// A captured state whose record's picture is that many pixels.
-inline CellState capturedState(int width, int height, const std::string& relative = "x.png") {
-    CellState state;
-    state.result = CellState::Status::captured;
-    CellRecord record;
-    record.outputs.push_back({std::string(CellRecord::Output::screenshotKind), relative, width, height});
-    state.record = record;
-    return state;
-}
-
-class GridFixture : public WindowFixture {
+class WindowGrid : public WindowFixture {
 protected:
-    GridFixture() {
-        change([](Project& p) {
-            CaptureSet& set = p.sets["a"];
-            set.locales = {"en-US", "de-DE", "fr-FR"};
-            set.devices = {"phone"};
-            set.frames = {frame("home"), frame("list")};
-        });
-        model->setRoute(ContentRoute::set("a"));
-        coordinator.attach(&view);
-        show();
-        auto desktop = std::make_unique<SeenDesktop>();
-        seen = desktop.get();
-        Desktop::setShared(std::move(desktop));
+    void route(ContentRoute route) { model->setRoute(std::move(route)); }
+    std::optional<CaptureGrid> grid() {
+        return CaptureGrid::of(*model, *store, *store, *model, *model, *model, *model);
     }
-    ~GridFixture() override { Desktop::setShared(std::make_unique<SystemDesktop>()); }
-
-    void show() { coordinator.update(*CaptureGrid::of(*model, *model, *model, *model, *model)); }
-    std::filesystem::path output() const { return store->bundle()->outputRoot(); }
-    static std::string id(const std::string& locale, const std::string& frame = "home") {
-        return "a/" + locale + "/phone/light/" + frame;
-    }
-    MatrixLayout::TilePath at(const std::string& cellID) const { return *coordinator.path(cellID); }
-
-    // The cell's record, its picture at `relative` (or its failure screenshot).
-    void record(const std::string& cellID, CellState::Status status, const std::string& relative,
-                bool asFailureScreenshot = false) {
-        CellState state;
-        state.result = status;
-        CellRecord record;
-        if (asFailureScreenshot)
-            record.failureScreenshot = relative;
-        else if (!relative.empty())
-            record.outputs.push_back({std::string(CellRecord::Output::screenshotKind), relative, 1, 1});
-        state.record = record;
-        store->runController("a").box(cellID).setState(state);
-    }
-    // A picture file under the output folder, holding `bytes`.
-    std::filesystem::path picture(const std::string& relative, const std::string& bytes = "png") {
-        const std::filesystem::path file = output() / relative;
-        std::filesystem::create_directories(file.parent_path());
-        std::ofstream(file, std::ios::binary) << bytes;
-        return file;
-    }
-    void captured(const std::string& locale, const std::string& frame = "home") {
-        const std::string relative =
-            "a/" + locale + "/phone/light/0" + (frame == "home" ? "1" : "2") + "-" + frame + ".png";
-        picture(relative, locale + " " + frame);
-        record(id(locale, frame), CellState::Status::captured, relative);
-    }
-    // The home row's records name a file outside the output folder: by
-    // "..", by an absolute path and through a link inside the folder.
-    void hostileRecords() {
-        const std::filesystem::path canary = folder() / "canary.png";
-        std::ofstream(canary) << "secret";
-        std::filesystem::create_directories(output() / "a");
-        std::filesystem::create_symlink(folder(), output() / "a" / "linked");
-        record(id("en-US"), CellState::Status::captured, "../canary.png");
-        record(id("de-DE"), CellState::Status::captured, canary.string());
-        record(id("fr-FR"), CellState::Status::captured, "a/linked/canary.png");
-    }
-    void select(const std::vector<std::string>& cellIDs) {
-        std::set<MatrixLayout::TilePath> paths;
-        for (const auto& cellID : cellIDs) paths.insert(at(cellID));
-        coordinator.applySelection({cellIDs.begin(), cellIDs.end()});
-        coordinator.syncSelection(paths);
-    }
-
-    QObject view;
-    CaptureGridCoordinator coordinator;
-    SeenDesktop* seen = nullptr;
 };
+
+using GridFixture = GridFixtureOf<WindowGrid>;
 
 }  // namespace veltrix::ui::testing

@@ -7,6 +7,7 @@
 #include "VeltrixKit/Records/RunManifest.h"
 #include "VeltrixKit/Simulator/CaptureState.h"
 #include "VeltrixUI/CaptureGrid/SetBanners.h"
+#include "VeltrixUI/ProjectStore/RunsStore.h"
 #include "VeltrixUI/Recorder/RecorderModel.h"
 #include "VeltrixUI/RunControl/RunAttention.h"
 #include "VeltrixUI/Shell/OpenProjects.h"
@@ -80,7 +81,7 @@ protected:
     }
 
     std::vector<ProjectBanner> banners() {
-        return SetBanners(*model, *model, *model, *model, "a", model->cells(), projects).banners();
+        return SetBanners(*model, *store, *store, *model, *model, *model, "a", model->cells(), projects).banners();
     }
     RunController& run() { return store->runController("a"); }
     Cell cell(const std::string& frame) const {
@@ -122,7 +123,7 @@ protected:
     }
     // The environment read again: capture states' ages, the clock note.
     void refreshEnvironment() {
-        QSignalSpy refreshed(store.get(), &ProjectStore::environmentRefreshed);
+        QSignalSpy refreshed(&static_cast<RunsStore&>(*store).events(), &RunsEvents::environmentRefreshed);
         store->refreshEnvironment();
         ASSERT_TRUE(refreshed.wait(5000));
     }
@@ -228,9 +229,9 @@ TEST_F(SetBannersTest, EveryOtherCandidateComesInItsFixedOrder) {
     attention.runEnded(watched, RunEnding("a", RunPhase{RunPhase::Finished{1, 1, 61}}, std::nullopt, {}, 1, 1, 61),
                        false);
     ASSERT_TRUE(QTest::qWaitFor([&] { return attention.offersNotifications(); }, 5000));
-    const auto withOffer =
-        SetBanners(*offeredModel, *offeredModel, *offeredModel, *offeredModel, "a", offeredModel->cells(), projects)
-            .banners();
+    const auto withOffer = SetBanners(*offeredModel, offered, offered, *offeredModel, *offeredModel, *offeredModel, "a",
+                                      offeredModel->cells(), projects)
+                               .banners();
     ASSERT_FALSE(withOffer.empty());
     const ProjectBanner& offer = withOffer.back();
     EXPECT_EQ(offer.id, "notification-offer");
@@ -242,8 +243,8 @@ TEST_F(SetBannersTest, EveryOtherCandidateComesInItsFixedOrder) {
     offer.dismiss();
     EXPECT_FALSE(attention.offersNotifications());
     EXPECT_EQ(defaults.boolean("NotificationOfferAnswered"), true);
-    EXPECT_FALSE(find(SetBanners(*offeredModel, *offeredModel, *offeredModel, *offeredModel, "a", offeredModel->cells(),
-                                 projects)
+    EXPECT_FALSE(find(SetBanners(*offeredModel, offered, offered, *offeredModel, *offeredModel, *offeredModel, "a",
+                                 offeredModel->cells(), projects)
                           .banners(),
                       "notification-offer")
                      .has_value());
@@ -518,7 +519,7 @@ TEST_F(SetBannersTest, RunsWaitWhileAnotherSetRunsOrAFlowRecords) {
 }
 
 TEST_F(SetBannersTest, TheRewardOpensTheListingExportsAndCloses) {
-    EXPECT_FALSE(SetBanners(*model, *model, *model, *model, "a", model->cells(), projects).reward());
+    EXPECT_FALSE(SetBanners(*model, *store, *store, *model, *model, *model, "a", model->cells(), projects).reward());
     writeTemplate("listing", "a");
     store->reload();
     model->setRoute(ContentRoute::set("a"));
@@ -529,7 +530,8 @@ TEST_F(SetBannersTest, TheRewardOpensTheListingExportsAndCloses) {
         run().holdReward(reward);
         run().settle(true);
         ASSERT_TRUE(run().reward());
-        const auto shown = SetBanners(*model, *model, *model, *model, "a", model->cells(), projects).reward();
+        const auto shown =
+            SetBanners(*model, *store, *store, *model, *model, *model, "a", model->cells(), projects).reward();
         ASSERT_TRUE(shown);
         EXPECT_EQ(shown->reward, reward);
         EXPECT_EQ(static_cast<bool>(shown->openListing), listed);

@@ -59,15 +59,15 @@ protected:
     }
     ~SetScreenTest() override { screen.reset(); }
 
-    SetScreen& show(WindowServices& over) {
-        screen = std::make_unique<SetScreen>(over, over, over, over, over, over, projects);
+    SetScreen& show(WindowServices& over, ProjectStore& faces) {
+        screen = std::make_unique<SetScreen>(over, faces, faces, faces, over, over, over, over, over, projects);
         screen->resize(900, 700);
         screen->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(screen.get()));
         return *screen;
     }
     SetScreen& showActive() {
-        show(*model);
+        show(*model, *store);
         screen->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(screen.get()));
         return *screen;
@@ -177,7 +177,7 @@ TEST_F(SetScreenTest, TheOffersCloseAndTurnOnAnswerItForGood) {
         ProjectStore offered(folder(), claims, &attention);
         const auto offeredModel = windowModel(offered);
         offeredModel->setRoute(ContentRoute::set("a"));
-        show(*offeredModel);
+        show(*offeredModel, offered);
         attention.runEnded(offered.runController("a"),
                            RunEnding("a", RunPhase{RunPhase::Finished{1, 1, 61}}, std::nullopt, {}, 1, 1, 61), false);
         ASSERT_TRUE(QTest::qWaitFor([&] { return named("banner-notification-offer") != nullptr; }, 5000));
@@ -234,7 +234,7 @@ TEST_F(SetScreenTest, TheTipOverRunSignedOutShowsOnce) {
 }
 
 TEST_F(SetScreenTest, TheGridIsLookedAtWhileShownInTheActiveWindow) {
-    show(*model);
+    show(*model, *store);
     ASSERT_TRUE(screen->gridID());
     const QUuid id = *screen->gridID();
     const auto looking = [&](const std::string& set) { return run(set).lookers().contains(id); };
@@ -291,7 +291,7 @@ TEST_F(SetScreenTest, TheDevelopmentSwitchChoosesTheFirstSelectionOnlyWhenNoneIs
         if (c.stored) selection["a"] = *c.stored;
         model->setSelection(selection);
         qputenv("LUMENO_CELL", QByteArray::fromStdString(c.cell));
-        show(*model);
+        show(*model, *store);
         qunsetenv("LUMENO_CELL");
         const auto found = model->selection().find("a");
         EXPECT_EQ(found == model->selection().end() ? std::set<std::string>{} : found->second, c.selected);

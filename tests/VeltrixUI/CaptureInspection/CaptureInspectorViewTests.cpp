@@ -65,7 +65,7 @@ protected:
         store->runController("a").box(cell.id()).setState(state);
     }
     CaptureInspector& show() {
-        inspector = std::make_unique<CaptureInspector>(*model, *model, *model, *model, "a", cell);
+        inspector = std::make_unique<CaptureInspector>(*model, *model, *model, *model, *store, *store, "a", cell);
         inspector->resize(360, 900);
         inspector->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(inspector.get()));
@@ -199,7 +199,7 @@ TEST_F(CaptureInspectorView, AnUnreadableSavedTreeIsSaidToLeaveOnlyTheStatusBarC
     auto* words = shown.statusBarNote()->findChild<QLabel*>("statusBarNoteText");
     ASSERT_TRUE(words);
     EXPECT_EQ(words->text().toStdString(), InspectorNotes::treeUnreadable);
-    const auto standing = RunPill::summary(*model, *model, filesOf(model->store()));
+    const auto standing = RunPill::summary(*model, *model, *store);
     ASSERT_TRUE(standing);
     EXPECT_EQ(standing->status, CellState::Status::needsReview);
     EXPECT_EQ(standing->text, std::to_string(records.size()) + " captured \u00B7 1 partly checked");

@@ -55,7 +55,8 @@ protected:
 
     CaptureViewer& open(const std::string& cellID) {
         model->setPath({DetailPage::capture({cellID})});
-        viewer = std::make_unique<CaptureViewer>(*model, *model, *model, *model, *model, CaptureID{cellID}, focus);
+        viewer =
+            std::make_unique<CaptureViewer>(*model, *model, *model, *model, *model, *store, CaptureID{cellID}, focus);
         viewer->resize(500, 700);
         viewer->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(viewer.get()));

@@ -2,6 +2,7 @@
 // selection they leave, and testing the flow up to a row on its test cell.
 
 #include "VeltrixUI/Editors/FlowEditorModel.h"
+#include "VeltrixUI/ProjectStore/FilesStore.h"
 #include "VeltrixUI/Support/UndoManager.h"
 #include "tests/VeltrixUI/Editors/TapSteps.h"
 #include "tests/VeltrixUI/ProjectStore/StoreFolder.h"
@@ -153,7 +154,7 @@ TEST_F(FlowEditor, MovesStayInsideTheListAndKeepIds) {
     setFlow({L, A, B});
     FlowEditorModel model(*store, *store, "main");
     const auto rows = model.rows();
-    QSignalSpy writes(store.get(), &ProjectStore::workingChanged);
+    QSignalSpy writes(&filesOf(*store).events(), &FilesEvents::workingChanged);
     model.move(rows[0].id, -1);
     model.move(rows[2].id, 1);
     model.move(QUuid::createUuid(), 1);

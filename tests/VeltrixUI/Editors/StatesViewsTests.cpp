@@ -73,7 +73,7 @@ TEST_F(StatesViewsTest, TheListShowsEveryStateInPlainOrderAndItsSelectionIsTheRo
     withStates({"beta", "Alpha", "alpha"});
     writeState("alpha", "iOS 18.2", stateCreated);
     model->setRoute(ContentRoute::state(""));
-    list = std::make_unique<StatesView>(*model, *model);
+    list = std::make_unique<StatesView>(*model, *store, *model);
     list->show();
     QTableView* table = list->table();
     ASSERT_TRUE(table->isVisible());
@@ -100,7 +100,7 @@ TEST_F(StatesViewsTest, TheListShowsEveryStateInPlainOrderAndItsSelectionIsTheRo
 TEST_F(StatesViewsTest, WithoutStatesTheListSaysSoAndTheDetailColumnKeepsOnePageForEveryState) {
     withStates({});
     model->setRoute(ContentRoute::state("cart"));
-    list = std::make_unique<StatesView>(*model, *model);
+    list = std::make_unique<StatesView>(*model, *store, *model);
     list->show();
     EXPECT_FALSE(list->table()->isVisible());
     auto* title = list->findChild<QLabel*>("emptyStateTitle");

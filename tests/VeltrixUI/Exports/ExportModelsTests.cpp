@@ -264,7 +264,7 @@ TEST_F(ExportWindowTest, TheDevicesScreenListsSimulatorsOnlyWithDeveloperTools) 
         devices.load();
         return done.wait(5000);
     };
-    DevicesModel devices(*model);
+    DevicesModel devices(*model, *store, *store);
     EXPECT_EQ(devices.rows().at(0).state, "");  // until the listing lands
     ASSERT_TRUE(listed(devices));
     EXPECT_EQ(devices.rows().at(0).state, "Booted");
@@ -272,13 +272,13 @@ TEST_F(ExportWindowTest, TheDevicesScreenListsSimulatorsOnlyWithDeveloperTools) 
 
     // Only the command-line tools: nothing listed and no error.
     mac->set(testing::selectLine, 0, "/Library/Developer/CommandLineTools\n");
-    DevicesModel bare(*model);
+    DevicesModel bare(*model, *store, *store);
     ASSERT_TRUE(listed(bare));
     EXPECT_EQ(bare.summary(), "1 device · 0 simulators on this Mac · 0 booted");
 
     mac->set(testing::selectLine, 0, "/Applications/Xcode.app/Contents/Developer\n");
     mac->set(testing::devicesLine, 1, "", "simctl failed");
-    DevicesModel failing(*model);
+    DevicesModel failing(*model, *store, *store);
     ASSERT_TRUE(listed(failing));
     EXPECT_EQ(failing.summary().rfind("Couldn't list simulators: ", 0), 0u) << failing.summary();
     EXPECT_EQ(failing.rows().at(0).state, "");

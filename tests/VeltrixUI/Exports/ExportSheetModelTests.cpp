@@ -8,6 +8,7 @@
 #include "VeltrixPlatform/UsageReporter.h"
 #include "VeltrixPlatform/UsageSetup.h"
 #include "VeltrixUI/Exports/ExportSheetModel.h"
+#include "VeltrixUI/ProjectStore/RunsStore.h"
 #include "VeltrixUI/RunControl/RunController.h"
 #include "tests/VeltrixUI/Exports/RecordedEvents.h"
 #include "tests/VeltrixUI/Inspector/InspectorDefaults.h"
@@ -403,7 +404,7 @@ TEST_F(ExportSheetModelTest, AnEqualPreflightReportAppliedAgainStartsNoCheck) {
     EXPECT_LE(startedBefore, 2);
     // An equal report applied again, then a whole refresh: nothing starts.
     run.apply(run.preflight());
-    QSignalSpy refreshed(store.get(), &ProjectStore::environmentRefreshed);
+    QSignalSpy refreshed(&static_cast<RunsStore&>(*store).events(), &RunsEvents::environmentRefreshed);
     store->refreshEnvironment();
     ASSERT_TRUE(refreshed.wait(10000));
     EXPECT_EQ(started.count(), startedBefore);

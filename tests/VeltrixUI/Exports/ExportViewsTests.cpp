@@ -160,7 +160,7 @@ TEST_F(ExportViewsTest, AClickOnEmptySpaceKeepsTheDevicesRow) {
         p.devices["b-tablet"] = DeviceSlot{std::string("iPad")};
     });
     model->setRoute(ContentRoute::devices("b-tablet"));
-    DevicesView view(*model);
+    DevicesView view(*model, *store, *store);
     view.resize(600, 400);
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
@@ -176,7 +176,7 @@ TEST_F(ExportViewsTest, AClickOnEmptySpaceKeepsTheDevicesRow) {
 }
 
 TEST_F(ExportViewsTest, TheInspectorsRefillWhenWhatTheyShowChanges) {
-    ExportFolderInspector folderInspector(*model, *model, "shots");
+    ExportFolderInspector folderInspector(*model, *model, *store, "shots");
     EXPECT_FALSE(folderInspector.findChild<QWidget*>("exportFileSection"));
     EXPECT_TRUE(folderInspector.findChild<QWidget*>("showFolderInFinder"));
     model->selectExportFile("shots", url("fr-FR/phone-01-home.png"));
@@ -190,7 +190,7 @@ TEST_F(ExportViewsTest, TheInspectorsRefillWhenWhatTheyShowChanges) {
     EXPECT_EQ(folderInspector.form().count(), 2);
 
     change([](Project& p) { p.devices["a-phone"] = DeviceSlot{std::string("iPhone 16")}; });
-    DeviceInspector deviceInspector(filesOf(model->store()), "a-phone");
+    DeviceInspector deviceInspector(*store, "a-phone");
     auto simulator = [&] {
         auto* value = deviceInspector.findChild<ElidedLabel*>("deviceSimulatorValue");
         return value ? value->text() : QString();

@@ -18,7 +18,7 @@
 #include "VeltrixUI/TemplateDesign/PreviewController.h"
 #include "VeltrixUI/TemplateDesign/TemplateEditorModel.h"
 #include "tests/VeltrixUI/Inspector/InspectorDefaults.h"
-#include "tests/VeltrixUI/ProjectWindow/WindowFixture.h"
+#include "tests/VeltrixUI/Inspector/SetFixture.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -33,7 +33,8 @@
 namespace veltrix::ui::testing {
 namespace {
 
-class FrameInspectorTest : public WindowFixture {
+// The template inspector over editors made on the store's faces, as the window makes them.
+class FrameInspectorTest : public StoreOnlyFixture {
 protected:
     void SetUp() override {
         InspectorFactories::shared().setFrameSettings(
@@ -43,14 +44,25 @@ protected:
     }
     void TearDown() override {
         views.clear();
+        editors.clear();
         InspectorFactories::shared().setFrameSettings({});
+    }
+    // The editor of a template of the store, its document loaded.
+    TemplateEditorModel& openEditor(const std::string& name) {
+        auto made = makeEditor(name);
+        made->load();
+        editors.push_back(std::move(made));
+        return *editors.back();
     }
     // A template of set a holding `content`, its editor on "home" and its inspector on screen.
     void open(Template content) {
         content.sourceSet = "a";
         writeFile("templates/listing.json", content.encoded().toStdString());
+        views.clear();
+        editors.clear();
         reopen();
-        editor = &model->templateModel(*store->templateNamed("listing"));
+        editors.push_back(makeEditor("listing"));
+        editor = editors.back().get();
         editor->preview().renderer = [this](const PreviewController::Request&, const Cancellation&,
                                             const std::shared_ptr<PictureCache>&) {
             ++renders;
@@ -87,6 +99,7 @@ protected:
     const FrameStyle& home() const { return editor->document()->content().frames.at("home"); }
 
     veltrix::testing::InspectorDefaults defaults;
+    std::vector<std::unique_ptr<TemplateEditorModel>> editors;
     TemplateEditorModel* editor = nullptr;
     FrameInspector* inspector = nullptr;
     std::vector<std::unique_ptr<TemplateInspector>> views;

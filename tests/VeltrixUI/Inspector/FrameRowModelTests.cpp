@@ -22,8 +22,7 @@ protected:
     // The row of the set's frame at that place, as the inspector builds it now.
     std::unique_ptr<FrameRowModel> row(int index, const std::string& set = "a") {
         const CaptureSet& s = setNamed(set);
-        return std::make_unique<FrameRowModel>(*model, filesOf(model->store()), set, index,
-                                               static_cast<int>(s.frames.size()),
+        return std::make_unique<FrameRowModel>(*model, *store, set, index, static_cast<int>(s.frames.size()),
                                                s.frames[static_cast<std::size_t>(index)]);
     }
     void threeFrames() {

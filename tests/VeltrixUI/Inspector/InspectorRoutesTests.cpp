@@ -1,5 +1,7 @@
 #include "VeltrixUI/Inspector/InspectorRoutes.h"
+#include "tests/VeltrixUI/ProjectStore/TestStore.h"
 #include "tests/VeltrixUI/ProjectWindow/WindowFixture.h"
+#include "tests/support/FakeStore.h"
 #include "tests/support/TestCells.h"
 #include "tests/support/WindowRoles.h"
 
@@ -8,12 +10,14 @@
 namespace veltrix::ui {
 namespace {
 
-class ProjectInspectorRouteTest : public testing::WindowFixture {
+// The templates are the store's one face the route reads.
+class ProjectInspectorRouteTest : public ::testing::Test {
 protected:
     ProjectInspectorRouteTest() {
-        writeTemplate("Store", "a");
-        reopen();
+        store.setTemplates({{QUuid::createUuid(), "Store", store.folder() / "templates/Store.json", false}});
     }
+
+    testing::FakeStore store{testing::sampleProject()};
 };
 
 TEST_F(ProjectInspectorRouteTest, EachRouteNamesItsInspectorAndTheEmptyCasesAreBlank) {
@@ -37,14 +41,14 @@ TEST_F(ProjectInspectorRouteTest, EachRouteNamesItsInspectorAndTheEmptyCasesAreB
         {ContentRoute::flow("main"), Kind::flowStep, "main"},
     };
     for (const Case& c : cases) {
-        const auto route = ProjectInspectorRoute::of(c.route, *store);
+        const auto route = ProjectInspectorRoute::of(c.route, store);
         SCOPED_TRACE(c.route ? c.route->name : "none");
         EXPECT_EQ(route.kind, c.kind);
         EXPECT_EQ(route.name, c.name);
         EXPECT_EQ(route.templateFile.has_value(), c.kind == Kind::templateFile);
     }
-    EXPECT_EQ(ProjectInspectorRoute::of(ContentRoute::templateNamed("Store"), *store).templateFile,
-              store->templateNamed("Store"));
+    EXPECT_EQ(ProjectInspectorRoute::of(ContentRoute::templateNamed("Store"), store).templateFile,
+              store.templateNamed("Store"));
 }
 
 TEST(SetInspectorRoute, TheViewedOrSingleCaptureWinsThenTwoOrMoreSelectedElseTheSet) {

@@ -1,9 +1,7 @@
 #include "VeltrixUI/Inspector/CaptureAgain.h"
 #include "VeltrixUI/Inspector/ManyCapturesModel.h"
 #include "VeltrixUI/RunControl/RunController.h"
-#include "tests/VeltrixUI/CaptureGrid/GridFixture.h"
-
-#include <QTest>
+#include "tests/VeltrixUI/Inspector/ManyCapturesFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -15,14 +13,13 @@ inline void PrintTo(const ManyCapturesModel::Lines& lines, std::ostream* out) {
 
 namespace {
 
-class ManyCapturesModelTest : public testing::GridFixture {
+class ManyCapturesModelTest : public testing::ManyCapturesFixture {
 protected:
     ManyCapturesModel many(const std::vector<std::string>& ids) {
         std::vector<Cell> cells;
-        for (const auto& cellID : ids) cells.push_back(*model->cell(cellID));
-        return ManyCapturesModel(*model, *model, *model, "a", cells);
+        for (const auto& cellID : ids) cells.push_back(*captures.cell(cellID));
+        return ManyCapturesModel(state, captures, runs, store, store, "a", cells);
     }
-    void status(const std::string& cellID, CellState::Status status) { record(cellID, status, ""); }
 };
 
 TEST_F(ManyCapturesModelTest, LinesCountTheSelectionAndOnlyFailuresAndSignOutsThatAreThere) {
@@ -46,7 +43,7 @@ TEST_F(ManyCapturesModelTest, LinesCountTheSelectionAndOnlyFailuresAndSignOutsTh
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        for (const auto& cellID : three) store->runController("a").box(cellID).setState(CellState());
+        for (const auto& cellID : three) store.runController("a").box(cellID).setState(CellState());
         for (const auto& [cellID, state] : c.states) status(cellID, state);
         EXPECT_EQ(many(three).lines(), c.expected);
     }
@@ -67,14 +64,14 @@ TEST_F(ManyCapturesModelTest, TheLinesFollowTheLiveCellStates) {
 // the header's Capture Again starts a run.
 TEST_F(ManyCapturesModelTest, CaptureAgainDuringARecordingRunsNothing) {
     auto selection = many({id("en-US"), id("de-DE")});
-    model->startRecording(selection.cells().front().frame.flow);
-    ASSERT_TRUE(store->recorder());
+    store.setRecorder(recording.recording(selection.cells().front().frame.flow, selection.cells().front()));
+    ASSERT_TRUE(store.recorder());
     EXPECT_FALSE(selection.canCaptureAgain());
     selection.captureAgain();
-    captureAgain(*model, *model, selection.cells());
-    EXPECT_FALSE(store->isAnyRunActive());
-    store->recorder()->cancel();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !store->recorder(); }, 10000));
+    captureAgain(runs, state, store, selection.cells());
+    EXPECT_EQ(runs.asked, 2);
+    EXPECT_TRUE(store.runsAsked.empty());
+    store.setRecorder(nullptr);
     EXPECT_TRUE(selection.canCaptureAgain());
 }
 
@@ -82,39 +79,42 @@ TEST_F(ManyCapturesModelTest, CaptureAgainWaitsWhileAnyRunOfTheProjectIsActive) 
     auto selection = many({id("en-US"), id("de-DE")});
     EXPECT_TRUE(selection.canCaptureAgain());
     // Another set's run in its setup check counts as active.
-    store->runController("b").beginPreflight();
-    EXPECT_TRUE(store->isAnyRunActive());
+    store.runController("b").beginPreflight();
+    EXPECT_TRUE(store.isAnyRunActive());
     EXPECT_FALSE(selection.canCaptureAgain());
     selection.captureAgain();
-    EXPECT_FALSE(store->runController("a").phase().is<RunPhase::Preflight>());
-    store->runController("b").endPreflight();
+    EXPECT_TRUE(store.runsAsked.empty());
+    store.runController("b").endPreflight();
     EXPECT_TRUE(selection.canCaptureAgain());
     selection.captureAgain();
-    // The set's setup check starts the run of exactly those cells.
-    EXPECT_TRUE(store->runController("a").phase().is<RunPhase::Preflight>());
+    // The set's run of exactly those cells, through its setup check.
+    ASSERT_EQ(store.runsAsked.size(), 1u);
+    EXPECT_EQ(store.runsAsked[0].set, "a");
+    EXPECT_EQ(store.runsAsked[0].cells, selection.cells());
+    EXPECT_TRUE(store.runsAsked[0].checked);
 }
 
 TEST_F(ManyCapturesModelTest, CaptureAgainDoesNothingOffASetRoute) {
     auto selection = many({id("en-US"), id("de-DE")});
-    model->setRoute(ContentRoute::flow("main"));
+    state.setRoute(ContentRoute::flow("main"));
     selection.captureAgain();
-    EXPECT_FALSE(store->isAnyRunActive());
+    EXPECT_EQ(runs.asked, 1);
+    EXPECT_TRUE(store.runsAsked.empty());
 }
 
 TEST_F(ManyCapturesModelTest, ShowInFinderRevealsThePicturesOfThoseWithOneInOneCall) {
-    captured("en-US");
-    captured("fr-FR");
+    const std::filesystem::path enUS = captured("en-US");
+    const std::filesystem::path frFR = captured("fr-FR");
     auto selection = many({id("en-US"), id("de-DE"), id("fr-FR")});
     seen->revealed = {"untouched"};
     selection.showInFinder();
     EXPECT_EQ(seen->revealed,
-              QStringList({QString::fromStdString((output() / "a/en-US/phone/light/01-home.png").string()),
-                           QString::fromStdString((output() / "a/fr-FR/phone/light/01-home.png").string())}));
+              QStringList({QString::fromStdString(enUS.string()), QString::fromStdString(frFR.string())}));
     // None with a picture: the file manager opens on the project folder.
     auto bare = many({id("de-DE"), id("de-DE", "list")});
     bare.showInFinder();
     EXPECT_EQ(seen->revealed.size(), 2);
-    EXPECT_EQ(seen->opened, QList<QUrl>({QUrl::fromLocalFile(QString::fromStdString(folder().string()))}));
+    EXPECT_EQ(seen->opened, QList<QUrl>({QUrl::fromLocalFile(QString::fromStdString(store.folder().string()))}));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The inspector column on screen, offscreen: the routers over a window
-// model, the many-captures inspector and the template inspector.
+// model, the many-captures inspector over the fakes of the store's faces and
+// the window's roles, and the template inspector over the store alone.
 
 #include "VeltrixUI/CaptureGrid/Views/CaptureGridView.h"
 #include "VeltrixUI/CaptureGrid/Views/SetScreen.h"
@@ -17,6 +18,8 @@
 #include "VeltrixUI/Support/Palette.h"
 #include "VeltrixUI/TemplateDesign/PreviewController.h"
 #include "tests/VeltrixUI/CaptureGrid/GridFixture.h"
+#include "tests/VeltrixUI/Inspector/ManyCapturesFixture.h"
+#include "tests/VeltrixUI/Inspector/SetFixture.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -40,7 +43,8 @@ protected:
     ProjectInspectorTest() {
         writeTemplate("Store", "a");
         reopen();
-        inspector = std::make_unique<ProjectInspector>(*model, *model, *model, *model, *model, *model);
+        inspector = std::make_unique<ProjectInspector>(*model, *model, *model, *model, *model, *model, *store, *store,
+                                                       *store, *store);
     }
     ~ProjectInspectorTest() override {
         inspector.reset();
@@ -187,12 +191,12 @@ TEST_F(InspectorColumnTest, SelectingNoneOneAndTwoTilesShowsSetDetailsTheCapture
     EXPECT_TRUE(shows("setDetails"));
 }
 
-class ManyCapturesTest : public GridFixture {
+class ManyCapturesTest : public ManyCapturesFixture {
 protected:
     void showMany(const std::vector<std::string>& ids) {
         std::vector<Cell> cells;
-        for (const auto& cellID : ids) cells.push_back(*model->cell(cellID));
-        many = std::make_unique<ManyCaptures>(*model, *model, *model, "a", cells);
+        for (const auto& cellID : ids) cells.push_back(*captures.cell(cellID));
+        many = std::make_unique<ManyCaptures>(state, captures, runs, store, store, "a", cells);
         many->resize(320, 400);
         many->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(many.get()));
@@ -204,9 +208,9 @@ protected:
 };
 
 TEST_F(ManyCapturesTest, ShowsTheCountsInTheirColoursAndFollowsTheLiveStates) {
-    record(id("en-US"), CellState::Status::failed, "");
-    record(id("de-DE"), CellState::Status::failed, "");
-    record(id("fr-FR"), CellState::Status::signedOut, "");
+    status(id("en-US"), CellState::Status::failed);
+    status(id("de-DE"), CellState::Status::failed);
+    status(id("fr-FR"), CellState::Status::signedOut);
     showMany({id("en-US"), id("de-DE"), id("fr-FR")});
     EXPECT_EQ(label("manyCapturesHeadline")->text(), "3 captures selected");
     EXPECT_EQ(label("manyCapturesFailed")->text(), "2 failed");
@@ -215,29 +219,32 @@ TEST_F(ManyCapturesTest, ShowsTheCountsInTheirColoursAndFollowsTheLiveStates) {
     EXPECT_EQ(label("manyCapturesSignedOut")->palette().color(QPalette::WindowText),
               color(PaletteColor::statusSkipped));
 
-    record(id("fr-FR"), CellState::Status::captured, "");
+    status(id("fr-FR"), CellState::Status::captured);
     EXPECT_TRUE(QTest::qWaitFor([&] { return label("manyCapturesSignedOut")->isHidden(); }, 2000));
-    record(id("fr-FR"), CellState::Status::failed, "");
+    status(id("fr-FR"), CellState::Status::failed);
     EXPECT_TRUE(QTest::qWaitFor([&] { return label("manyCapturesFailed")->text() == "3 failed"; }, 2000));
 }
 
 TEST_F(ManyCapturesTest, CaptureAgainWaitsForAnyRunWhileShowInFinderStillWorks) {
-    captured("de-DE");
+    const std::filesystem::path picture = captured("de-DE");
     showMany({id("en-US"), id("de-DE")});
     EXPECT_TRUE(label("manyCapturesFailed")->isHidden());
     EXPECT_TRUE(button("manyCapturesCaptureAgain")->isEnabled());
-    store->runController("b").beginPreflight();
+    store.runController("b").beginPreflight();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !button("manyCapturesCaptureAgain")->isEnabled(); }, 2000));
     QTest::mouseClick(button("manyCapturesShowInFinder"), Qt::LeftButton);
-    EXPECT_EQ(seen->revealed,
-              QStringList(QString::fromStdString((output() / "a/de-DE/phone/light/01-home.png").string())));
-    store->runController("b").endPreflight();
+    EXPECT_EQ(seen->revealed, QStringList(QString::fromStdString(picture.string())));
+    store.runController("b").endPreflight();
     EXPECT_TRUE(QTest::qWaitFor([&] { return button("manyCapturesCaptureAgain")->isEnabled(); }, 2000));
     QTest::mouseClick(button("manyCapturesCaptureAgain"), Qt::LeftButton);
-    EXPECT_TRUE(store->runController("a").phase().is<RunPhase::Preflight>());
+    ASSERT_EQ(store.runsAsked.size(), 1u);
+    EXPECT_EQ(store.runsAsked[0].set, "a");
+    EXPECT_EQ(store.runsAsked[0].cells, (std::vector<Cell>{*captures.cell(id("en-US")), *captures.cell(id("de-DE"))}));
+    EXPECT_TRUE(store.runsAsked[0].checked);
 }
 
-class TemplateInspectorTest : public WindowFixture {
+// The template inspector over an editor made on the store's faces, as the window makes one.
+class TemplateInspectorTest : public StoreOnlyFixture {
 protected:
     TemplateInspectorTest() {
         writeTemplate("Store", "a");
@@ -249,7 +256,8 @@ protected:
                 settings->setObjectName("frameSettings");
                 return settings;
             });
-        editor = &model->templateModel(*store->templateNamed("Store"));
+        made = makeEditor("Store");
+        editor = made.get();
         view = std::make_unique<TemplateInspector>(*editor);
     }
     ~TemplateInspectorTest() override {
@@ -266,6 +274,7 @@ protected:
     }
 
     std::vector<TemplateInspectorInputs> handed;
+    std::unique_ptr<TemplateEditorModel> made;
     TemplateEditorModel* editor = nullptr;
     std::unique_ptr<TemplateInspector> view;
 };

@@ -4,7 +4,7 @@
 #include "VeltrixUI/Inspector/SetDetailsModel.h"
 #include "VeltrixUI/RunControl/RunController.h"
 #include "VeltrixUI/Support/PlainProblem.h"
-#include "tests/VeltrixUI/Inspector/InspectorFixture.h"
+#include "tests/VeltrixUI/Inspector/SetFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -14,9 +14,9 @@ namespace {
 using veltrix::Appearance;
 using Strings = std::vector<std::string>;
 
-class SetDetailsModelTest : public InspectorFixture {
+class SetDetailsModelTest : public SetStoreFixture {
 protected:
-    SetDetailsModel details() { return SetDetailsModel(*model, "a"); }
+    SetDetailsModel details() { return SetDetailsModel(*store, *store, "a"); }
 };
 
 struct PrefixCase {
@@ -180,8 +180,7 @@ TEST_F(SetDetailsModelTest, AWriteThatChangesNothingRecordsNoStep) {
 }
 
 TEST_F(SetDetailsModelTest, ASetTheProjectLacksReadsEmptyAndDropsEveryEdit) {
-    model->setRoute(ContentRoute::set("gone"));
-    const SetDetailsModel gone(*model, "gone");
+    const SetDetailsModel gone(*store, *store, "gone");
     const SetDetailsModel::Facts facts = gone.facts();
     EXPECT_FALSE(facts.exists);
     EXPECT_EQ(facts.captures, 0);

@@ -44,8 +44,8 @@ protected:
     void showWindow() {
         host = std::make_unique<QWidget>();
         auto* layout = new QHBoxLayout(host.get());
-        screen = new SetScreen(*model, *model, *model, *model, *model, *model);
-        details = new SetDetails(*model, *model, *model, "a", "");
+        screen = new SetScreen(*model, *store, *store, *store, *model, *model, *model, *model, *model);
+        details = new SetDetails(*model, *model, *model, *store, *store, *store, "a", "");
         details->setFixedWidth(320);
         layout->addWidget(screen, 1);
         layout->addWidget(details);

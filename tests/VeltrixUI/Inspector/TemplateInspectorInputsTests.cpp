@@ -4,7 +4,7 @@
 #include "VeltrixUI/ProjectStore/TemplateDocument.h"
 #include "VeltrixUI/TemplateDesign/FrameHeaderShows.h"
 #include "VeltrixUI/TemplateDesign/TemplateEditorModel.h"
-#include "tests/VeltrixUI/ProjectWindow/WindowFixture.h"
+#include "tests/VeltrixUI/Inspector/SetFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -88,7 +88,8 @@ TEST(FrameHeaderShows, SaysWhatTheDeviceShows) {
     }
 }
 
-class TemplateInspectorEditorTest : public testing::WindowFixture {
+// An editor over the store's faces, as the window makes one.
+class TemplateInspectorEditorTest : public testing::StoreOnlyFixture {
 protected:
     TemplateInspectorEditorTest() {
         writeTemplate("Store", "a");
@@ -97,7 +98,8 @@ protected:
 };
 
 TEST_F(TemplateInspectorEditorTest, ReadsTheEditorModel) {
-    TemplateEditorModel& editor = model->templateModel(*store->templateNamed("Store"));
+    const std::unique_ptr<TemplateEditorModel> made = makeEditor("Store");
+    TemplateEditorModel& editor = *made;
     editor.setSelectedFrame("home");
     // Not loaded yet: the placeholder, even with a frame selected.
     EXPECT_FALSE(Inputs::of(editor));

@@ -1,6 +1,7 @@
 // What a save finds on disk: project.json changed by another program, the
 // project folder moved, deleted or replaced, a project.json that is a link.
 
+#include "VeltrixUI/ProjectStore/FilesStore.h"
 #include "tests/VeltrixKit/Records/RenameFixtures.h"
 #include "tests/VeltrixUI/ProjectStore/InterruptedSaves.h"
 #include "tests/VeltrixUI/ProjectStore/StoreFolder.h"
@@ -122,7 +123,7 @@ TEST_F(ProjectStoreDisk, SavingIntoAFolderThatWasMovedDeletedOrReplacedRefuses) 
         write(ours());
         store = open();
         untickDark();
-        QSignalSpy gone(store.get(), &ProjectStore::folderGoneChanged);
+        QSignalSpy gone(&filesOf(*store).events(), &FilesEvents::folderGoneChanged);
         change();
         const bool replaced = fs::exists(folder());
         try {
@@ -207,7 +208,7 @@ TEST_F(ProjectStoreDisk, AnInterruptedSaveIsUndoneOrFinishedAtTheLoadAndToldOnce
         EXPECT_FALSE(fs::exists(InterruptedSave::logFile(folder())));
         EXPECT_TRUE(renamefixtures::leftovers(folder()).empty());
 
-        QSignalSpy told(reopened.get(), &ProjectStore::interruptedSaveChanged);
+        QSignalSpy told(&filesOf(*reopened).events(), &FilesEvents::interruptedSaveChanged);
         reopened->setInterruptedSave(std::nullopt);
         reopened->reload();
         EXPECT_EQ(reopened->interruptedSave(), std::nullopt);

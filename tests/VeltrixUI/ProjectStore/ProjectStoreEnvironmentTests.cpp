@@ -5,6 +5,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include "VeltrixUI/ProjectStore/RunsStore.h"
 #include "VeltrixUI/Support/WorkPools.h"
 
 namespace veltrix::ui::testing {
@@ -25,8 +26,8 @@ TEST_F(ProjectStoreEnvironment, ANewerRefreshCancelsTheOlderWhoseLateResultIsDro
         p.states = {{name, StateReference{"states/" + name}}};
         store->setProject(p);
     };
-    QSignalSpy facts(store.get(), &ProjectStore::factsChanged);
-    QSignalSpy refreshed(store.get(), &ProjectStore::environmentRefreshed);
+    QSignalSpy facts(&runsOf(*store).events(), &RunsEvents::factsChanged);
+    QSignalSpy refreshed(&runsOf(*store).events(), &RunsEvents::environmentRefreshed);
 
     stateNamed("old");
     runner->hold();
@@ -52,11 +53,11 @@ TEST_F(ProjectStoreEnvironment, ANewerRefreshCancelsTheOlderWhoseLateResultIsDro
 
 TEST_F(ProjectStoreEnvironment, AnUnchangedEnvironmentTellsNoObserver) {
     auto store = open();
-    QSignalSpy refreshed(store.get(), &ProjectStore::environmentRefreshed);
+    QSignalSpy refreshed(&runsOf(*store).events(), &RunsEvents::environmentRefreshed);
     store->refreshEnvironment();
     ASSERT_TRUE(refreshed.wait(10000));
-    QSignalSpy facts(store.get(), &ProjectStore::factsChanged);
-    QSignalSpy report(store.get(), &ProjectStore::setupReportChanged);
+    QSignalSpy facts(&runsOf(*store).events(), &RunsEvents::factsChanged);
+    QSignalSpy report(&runsOf(*store).events(), &RunsEvents::setupReportChanged);
     store->refreshEnvironment();
     ASSERT_TRUE(refreshed.wait(10000));
     EXPECT_EQ(facts.count(), 0);
@@ -119,7 +120,7 @@ TEST_F(ProjectStoreEnvironment, TryingTheClockAgainDeletesTheNoteIfThereIsOne) {
     auto store = open();
     store->refreshEnvironment();
     ASSERT_TRUE(store->clockNote());
-    QSignalSpy note(store.get(), &ProjectStore::clockNoteChanged);
+    QSignalSpy note(&runsOf(*store).events(), &RunsEvents::clockNoteChanged);
     store->tryClockAgain();
     EXPECT_FALSE(store->clockNote());
     EXPECT_FALSE(std::filesystem::exists(folder() / "captures/.lumeno/app-clock.json"));

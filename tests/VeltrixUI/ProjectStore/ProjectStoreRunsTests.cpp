@@ -5,6 +5,7 @@
 #include "tests/VeltrixUI/ProjectStore/StoreFolder.h"
 
 #include <QSignalSpy>
+#include "VeltrixUI/ProjectStore/RunsStore.h"
 #include "VeltrixUI/Support/WorkPools.h"
 
 namespace veltrix::ui::testing {
@@ -59,7 +60,7 @@ TEST_F(ProjectStoreRuns, AStopDuringTheCheckDropsItsReport) {
     runner->hold();
     store->beginRun("a", cellsOf("a"));
     ASSERT_TRUE(runner->waitForCall());
-    QSignalSpy report(store.get(), &ProjectStore::setupReportChanged);
+    QSignalSpy report(&runsOf(*store).events(), &RunsEvents::setupReportChanged);
     store->stopAllRuns();
     EXPECT_FALSE(store->isAnyRunActive());
     settle();
@@ -70,7 +71,7 @@ TEST_F(ProjectStoreRuns, AStopDuringTheCheckDropsItsReport) {
 
 // Without the window's factory of checklists, nothing opens (tests/VeltrixUI/Setup has the rest).
 TEST_F(ProjectStoreRuns, ACheckThatIsNotReadyKeepsTheReportAndTheSetIdle) {
-    QSignalSpy report(store.get(), &ProjectStore::setupReportChanged);
+    QSignalSpy report(&runsOf(*store).events(), &RunsEvents::setupReportChanged);
     store->beginRun("a", cellsOf("a"));
     ASSERT_TRUE(report.wait(10000));
     EXPECT_EQ(store->setupLooks(), 1);

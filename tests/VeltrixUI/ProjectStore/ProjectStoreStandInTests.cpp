@@ -87,7 +87,7 @@ protected:
         // Read as the run ends: the environment refresh that the end starts
         // takes another look of its own whenever it gets done.
         const QMetaObject::Connection ended =
-            QObject::connect(store.get(), &ui::ProjectStore::isAnyRunActiveChanged, store.get(), [] {
+            QObject::connect(&ui::runsOf(*store).events(), &ui::RunsEvents::isAnyRunActiveChanged, store.get(), [] {
                 if (!store->isAnyRunActive()) looksAtTheEnd = store->setupLooks();
             });
         started = runToTheEnd(*store, whole);

@@ -2,6 +2,7 @@
 // test's own, and the save's answers before it touches anything.
 
 #include "VeltrixKit/Project/VeltrixError.h"
+#include "VeltrixUI/ProjectStore/PosesStore.h"
 #include "tests/VeltrixUI/ProjectStore/FailingFiles.h"
 #include "tests/VeltrixUI/ProjectStore/StoreFolder.h"
 
@@ -136,8 +137,8 @@ TEST_F(ProjectStoreTemplates, APoseNameIsListedOnceAndChangesInPlaceAreNoticed) 
     EXPECT_EQ(store->poseSource("Tablet"), PoseLibrary::Source::library);
     EXPECT_EQ(store->poseSource("nothing"), std::nullopt);
 
-    QSignalSpy poses(store.get(), &ProjectStore::posesChanged);
-    QSignalSpy library2(store.get(), &ProjectStore::libraryPosesChanged);
+    QSignalSpy poses(&posesOf(*store).events(), &PosesEvents::posesChanged);
+    QSignalSpy library2(&posesOf(*store).events(), &PosesEvents::libraryPosesChanged);
     EXPECT_FALSE(store->rescanPoses());
     EXPECT_EQ(poses.count() + library2.count(), 0);
 

@@ -1,6 +1,7 @@
 // Loading a project folder, the working copy, its undo and what counts as unsaved.
 
 #include "VeltrixKit/Project/VeltrixError.h"
+#include "VeltrixUI/ProjectStore/FilesStore.h"
 #include "tests/VeltrixKit/Records/RenameFixtures.h"
 #include "tests/VeltrixUI/ProjectStore/StoreFolder.h"
 
@@ -40,7 +41,7 @@ TEST_F(ProjectStoreLoading, TryingAgainLoadsWithoutAnUndoStep) {
     auto store = open();
     UndoManager undo;
     store->setUndoManager(&undo);
-    QSignalSpy errors(store.get(), &ProjectStore::loadErrorChanged);
+    QSignalSpy errors(&filesOf(*store).events(), &FilesEvents::loadErrorChanged);
     write(sampleProject());
     store->reload();
     EXPECT_FALSE(store->loadError());
@@ -102,8 +103,8 @@ TEST_F(ProjectStoreWorking, ASetInAnotherSetsFramedFolderIsAProblemAndNeverSaved
 }
 
 TEST_F(ProjectStoreWorking, AnUnchangedProjectTellsOnlyTheDiskObservers) {
-    QSignalSpy working(store.get(), &ProjectStore::workingChanged);
-    QSignalSpy disk(store.get(), &ProjectStore::diskChanged);
+    QSignalSpy working(&filesOf(*store).events(), &FilesEvents::workingChanged);
+    QSignalSpy disk(&filesOf(*store).events(), &FilesEvents::diskChanged);
     store->setProject(store->project());
     EXPECT_EQ(working.count(), 0);
     EXPECT_EQ(disk.count(), 1);

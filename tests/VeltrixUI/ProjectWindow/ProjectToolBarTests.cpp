@@ -23,7 +23,7 @@ protected:
     }
     ProjectToolBar& toolbar() {
         if (!toolbar_) {
-            toolbar_ = new ProjectToolBar(*model, *model, *model, *model, *model, *model, &window);
+            toolbar_ = new ProjectToolBar(*model, *store, *model, *model, *model, *model, *model, &window);
             window.addToolBar(toolbar_);
             settle();
         }
@@ -177,7 +177,7 @@ TEST_F(ProjectToolBarTest, ExportWaitsForARenameToBeSaved) {
 
 TEST_F(ProjectToolBarTest, TheUnsavedBannerComesWithAnEditAndGoesWithItsUndo) {
     model->setRoute(ContentRoute::set("a"));
-    auto* stack = UnsavedBannerStack::make(*model, *model, *model, *model, *model,
+    auto* stack = UnsavedBannerStack::make(*model, *store, *model, *model, *model, *model,
                                            window.centralWidget() ? window.centralWidget() : &window);
     stack->setAnimates(false);
     EXPECT_TRUE(stack->shownIds().empty());

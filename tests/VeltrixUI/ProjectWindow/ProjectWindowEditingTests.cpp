@@ -2,6 +2,7 @@
 // undo step each makes, where the window goes afterwards, and what a set's
 // rename carries along.
 
+#include "VeltrixUI/ProjectStore/FilesStore.h"
 #include "VeltrixUI/ProjectWindow/NewSetModel.h"
 #include "VeltrixUI/TemplateDesign/NewTemplateModel.h"
 #include "tests/VeltrixUI/ProjectWindow/CommandFixture.h"
@@ -181,7 +182,7 @@ TEST_F(WindowEditing, ARenamedSetTakesItsSelectionTileHeightTemplatesAndRouteAlo
 
 TEST_F(WindowEditing, AWindowThatChecksItsRouteOnEveryChangeFollowsARenameAndItsUndo) {
     // As the window does: off an item that is gone, at once.
-    QObject::connect(store.get(), &ProjectStore::workingChanged, model.get(), [this] {
+    QObject::connect(&filesOf(*store).events(), &FilesEvents::workingChanged, model.get(), [this] {
         const auto route = model->route();
         const auto item = route ? EditableKinds::editable(*route) : std::nullopt;
         if (item && !has(item->first, item->second)) model->setRoute(model->fallbackRoute(*route));

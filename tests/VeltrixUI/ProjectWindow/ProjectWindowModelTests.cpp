@@ -78,7 +78,7 @@ TEST_F(WindowModelState, FieldsTellOnlyRealChangesExceptThoseWithoutEquality) {
 }
 
 TEST_F(WindowModelState, TheSheetIsTheStores) {
-    QSignalSpy sheets(store.get(), &ProjectStore::sheetChanged);
+    QSignalSpy sheets(&filesOf(*store).events(), &FilesEvents::sheetChanged);
     model->setSheet(ProjectSheet{ProjectSheet::Export{}});
     ASSERT_TRUE(store->sheet());
     EXPECT_EQ(store->sheet()->id(), model->sheet()->id());

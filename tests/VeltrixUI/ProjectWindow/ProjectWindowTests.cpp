@@ -3,6 +3,7 @@
 #include "VeltrixUI/Exports/ReleaseReviewModel.h"
 #include "VeltrixUI/Exports/Views/ReleaseReviewSheet.h"
 #include "VeltrixUI/Exports/Views/SaveReleaseReferenceSheet.h"
+#include "VeltrixUI/ProjectStore/RunsStore.h"
 #include "VeltrixUI/ProjectWindow/ProjectWindowModel.h"
 #include "VeltrixUI/ProjectWindow/SidebarListModel.h"
 #include "VeltrixUI/ProjectWindow/Views/DetailColumn.h"
@@ -425,7 +426,7 @@ TEST_F(ProjectWindowTest, ABrokenProjectShowsCantOpenAndTryAgainLoadsTheMendedOn
     EXPECT_GE(w.loadError()->minimumWidth(), 728);
 
     write(testing::sampleProject());
-    QSignalSpy refreshed(&w.store(), &ProjectStore::environmentRefreshed);
+    QSignalSpy refreshed(&runsOf(w.store()).events(), &RunsEvents::environmentRefreshed);
     QTest::mouseClick(w.loadError()->findChild<QPushButton*>("emptyStateAction"), Qt::LeftButton);
     EXPECT_EQ(content->currentWidget(), w.findChild<QWidget*>("columns"));
     EXPECT_FALSE(w.store().loadError());

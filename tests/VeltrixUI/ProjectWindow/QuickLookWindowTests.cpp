@@ -115,7 +115,7 @@ TEST_F(QuickLookTest, HeldSpaceClosesOnceAndEscapeClosesAndClearsTheModel) {
 
 TEST_F(QuickLookTest, SpaceHeldInTheGridOpensQuickLookOnce) {
     shot("en-US", Qt::red);
-    SetScreen screen(*model, *model, *model, *model, *model, *model);
+    SetScreen screen(*model, *store, *store, *store, *model, *model, *model, *model, *model);
     screen.resize(900, 760);
     screen.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));

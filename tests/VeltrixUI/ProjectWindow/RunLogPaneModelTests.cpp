@@ -29,7 +29,7 @@ protected:
     PaneModel() {
         change([](Project& p) { p.flows["orphan"] = {FlowStep::launch()}; });
         model->setRoute(Route::set("a"));
-        pane = std::make_unique<RunLogPaneModel>(*model, *model, *model, *model);
+        pane = std::make_unique<RunLogPaneModel>(*model, filesOf(*store), runsOf(*store), *model, *model, *model);
     }
     ~PaneModel() override {
         for (const char* set : {"a", "b"})

@@ -119,7 +119,7 @@ protected:
 class RunLogPaneTest : public LogFixture {
 protected:
     RunLogPaneTest() {
-        pane = std::make_unique<RunLogPane>(*model, *model, *model, *model, *model);
+        pane = std::make_unique<RunLogPane>(*model, filesOf(*store), runsOf(*store), *model, *model, *model, *model);
         pane->resize(640, 240);
         pane->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(pane.get()));

@@ -22,8 +22,8 @@ TEST_F(SceneRecordTest, ARestoredRecordKeepsRouteSectionsSwitchesAndMemory) {
 
     reopen();
     const SceneStorage stored = SceneStorage::decoded(kept);
-    SceneRecord::apply(stored, *model, *model);
-    EXPECT_EQ(SceneRecord::restoredRoute(stored, *model), ContentRoute::set("b"));
+    SceneRecord::apply(stored, *model, filesOf(*store), *model);
+    EXPECT_EQ(SceneRecord::restoredRoute(stored, *store), ContentRoute::set("b"));
     EXPECT_EQ(stored.expanded(), (std::set{SidebarSection::flows, SidebarSection::states}));
     EXPECT_FALSE(model->inspectorShown());
     EXPECT_TRUE(model->runLogShown());
@@ -36,32 +36,32 @@ TEST_F(SceneRecordTest, AWindowNotRestoredStartsFromTheInitialValues) {
     model->setInspectorShown(false);
     model->setRunLogShown(true);
     const SceneStorage fresh = SceneStorage::decoded(std::nullopt);
-    SceneRecord::apply(fresh, *model, *model);
+    SceneRecord::apply(fresh, *model, filesOf(*store), *model);
     EXPECT_TRUE(model->inspectorShown());
     EXPECT_FALSE(model->runLogShown());
-    EXPECT_EQ(SceneRecord::restoredRoute(fresh, *model), std::nullopt);
+    EXPECT_EQ(SceneRecord::restoredRoute(fresh, *store), std::nullopt);
     EXPECT_EQ(fresh.expanded(), SidebarSections::expandedByDefault());
 }
 
 TEST_F(SceneRecordTest, AStoredRouteWhoseItemIsGoneIsNone) {
     SceneStorage stored;
     stored.storeRoute(ContentRoute::set("deleted"));
-    EXPECT_EQ(SceneRecord::restoredRoute(stored, *model), std::nullopt);
+    EXPECT_EQ(SceneRecord::restoredRoute(stored, *store), std::nullopt);
     stored.storeRoute(std::nullopt);
     EXPECT_EQ(stored.route, QByteArray("null"));
-    EXPECT_EQ(SceneRecord::restoredRoute(stored, *model), std::nullopt);
+    EXPECT_EQ(SceneRecord::restoredRoute(stored, *store), std::nullopt);
 }
 
 TEST_F(SceneRecordTest, TheSidebarSwitchIsTheFoldersForEveryWindow) {
     EXPECT_EQ(SceneRecord::sidebarHiddenKey("/projects/Mossgate"), "SidebarHidden /projects/Mossgate");
-    SceneRecord::applySidebar(defaults, *model);
+    SceneRecord::applySidebar(defaults, *model, filesOf(*store));
     EXPECT_EQ(model->sidebarVisibility(), SidebarVisibility::all);
     model->setSidebarVisibility(SidebarVisibility::detailOnly);
-    SceneRecord::storeSidebar(defaults, *model);
+    SceneRecord::storeSidebar(defaults, *model, filesOf(*store));
     EXPECT_EQ(defaults.boolean("SidebarHidden " + store->folder().string()), true);
 
     reopen();
-    SceneRecord::applySidebar(defaults, *model);
+    SceneRecord::applySidebar(defaults, *model, filesOf(*store));
     EXPECT_EQ(model->sidebarVisibility(), SidebarVisibility::detailOnly);
 }
 

@@ -29,7 +29,7 @@ protected:
     void build() {
         window = std::make_unique<QWidget>();
         window->resize(260, 600);
-        sidebar = new SidebarView(*model, *model, *model, *model, *model, *model, window.get());
+        sidebar = new SidebarView(*model, *store, *model, *model, *model, *model, *model, window.get());
         sidebar->setGeometry(0, 0, 260, 600);
         window->show();
         window->activateWindow();
@@ -247,7 +247,7 @@ TEST_F(SidebarBadgeTest, ASetsFailedCapturesShowOnItsRowWithoutOpeningIt) {
     reopen();
 
     SidebarListModel rows;
-    rows.follow(*model);
+    rows.follow(*model, *store);
     const SidebarRow* a = rows.row(rows.indexOf(ContentRoute::set("a")));
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->badge.worst, CellState::Status::failed);

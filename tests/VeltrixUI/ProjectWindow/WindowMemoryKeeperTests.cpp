@@ -16,7 +16,8 @@ protected:
     // A keeper over `saved`, remembering every write.
     std::unique_ptr<WindowMemoryKeeper> keeper(const std::optional<QByteArray>& saved) {
         return std::make_unique<WindowMemoryKeeper>(
-            *model, *model, saved, [this](std::optional<QByteArray> bytes) { writes.push_back(bytes); });
+            *model, filesOf(*store), *model, saved,
+            [this](std::optional<QByteArray> bytes) { writes.push_back(bytes); });
     }
     static QByteArray stored(const WindowMemory& memory) { return *memory.encoded(); }
 

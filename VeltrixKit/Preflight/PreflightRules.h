@@ -1,8 +1,10 @@
 #pragma once
 // What each preflight check finds: one rule a check, in the order of
-// PreflightCheck, each in a file of its own. A text rule reads one text of a
-// capture's screen; a set rule weighs the set's captures together once every
-// capture's texts are read. A new check is a row here and its rule's file.
+// PreflightCheck. A text rule reads one text of a capture's screen; a set
+// rule weighs the set's captures together once every capture's texts are
+// read. Each rule's work lies in a file of its own (TextChecker, NumberCheck,
+// DateCheck, UntranslatedRule, StatusBarCheck); a new check is a row here
+// and its rule's file.
 
 #include "VeltrixKit/Core/Cancellation.h"
 #include "VeltrixKit/Preflight/PreflightProblem.h"

@@ -77,7 +77,7 @@ public:
     explicit ProjectWindowModel(ProjectStore& store, QObject* parent = nullptr);
     ~ProjectWindowModel() override;
 
-    ProjectStore& store() const override { return store_; }
+    ProjectStore& store() const { return store_; }
 
     // ---- Stored state
 

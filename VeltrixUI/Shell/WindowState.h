@@ -21,8 +21,6 @@
 
 namespace veltrix::ui {
 
-class ProjectStore;
-
 // Which columns of the window show: the sidebar and the detail, or the detail alone.
 enum class SidebarVisibility { all, detailOnly };
 
@@ -34,7 +32,6 @@ public:
 
     using QObject::QObject;
 
-    virtual ProjectStore& store() const = 0;
     virtual const std::optional<ContentRoute>& route() const = 0;
     // A different route empties `path` and closes Quick Look.
     virtual void setRoute(std::optional<ContentRoute> route) = 0;

@@ -5,7 +5,6 @@
 
 #include "VeltrixUI/Shell/WindowState.h"
 
-#include <exception>
 #include <utility>
 
 namespace veltrix::ui::testing {
@@ -14,7 +13,6 @@ class FakeWindowState : public WindowState {
 public:
     using WindowState::WindowState;
 
-    ProjectStore& store() const override { std::terminate(); }
     const std::optional<ContentRoute>& route() const override { return route_; }
     void setRoute(std::optional<ContentRoute> route) override {
         if (route == route_) return;

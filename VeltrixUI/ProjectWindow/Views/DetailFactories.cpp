@@ -35,6 +35,7 @@
 #include "VeltrixUI/Shell/ItemCommands.h"
 #include "VeltrixUI/Shell/OpenProjects.h"
 #include "VeltrixUI/Shell/RunRequests.h"
+#include "VeltrixUI/Shell/WindowServices.h"
 #include "VeltrixUI/Shell/WindowState.h"
 #include "VeltrixUI/Support/Views/EmptyState.h"
 #include "VeltrixUI/TemplateDesign/NewTemplateModel.h"
@@ -222,6 +223,12 @@ DetailFactories windowFactories() {
     return factories;
 }
 }  // namespace
+
+DetailRoles DetailRoles::of(WindowServices& model, ProjectStore& store) {
+    return {model,          model,           model, model, model,          model,         model,
+            model,          model,           model, model, filesOf(store), runsOf(store), templatesOf(store),
+            posesOf(store), exportsOf(store)};
+}
 
 DetailFactories& DetailFactories::shared() {
     static DetailFactories factories = windowFactories();

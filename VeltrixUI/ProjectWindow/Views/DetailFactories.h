@@ -27,6 +27,7 @@ class ExportBrowsing;
 class ExportsStore;
 class FilesStore;
 class ItemCommands;
+class ProjectStore;
 class PosesStore;
 class QuickLookControl;
 class RunRequests;
@@ -35,6 +36,7 @@ class TemplateSaving;
 class TemplatesStore;
 class WindowCommands;
 class WindowMessages;
+class WindowServices;
 class WindowStages;
 class WindowState;
 
@@ -60,26 +62,8 @@ struct DetailRoles {
     ExportsStore& exports;
 
     // Each role from the one object that plays them all, the window's model,
-    // and each face from its store.
-    template <class Model>
-    static DetailRoles of(Model& model) {
-        return {model,
-                model,
-                model,
-                model,
-                model,
-                model,
-                model,
-                model,
-                model,
-                model,
-                model,
-                filesOf(model.store()),
-                runsOf(model.store()),
-                templatesOf(model.store()),
-                posesOf(model.store()),
-                exportsOf(model.store())};
-    }
+    // and each face from the store it shows.
+    static DetailRoles of(WindowServices& model, ProjectStore& store);
 };
 
 class DetailFactories {

@@ -198,8 +198,8 @@ void ProjectWindow::build() {
     sidebar_->setObjectName("sidebar");
     sidebar_->setMinimumWidth(sidebarMinimum);
     sidebar_->setMaximumWidth(sidebarMaximum);
-    detail_ =
-        new DetailColumn(DetailRoles::of(model), model, "ProjectInspector " + QString::fromStdString(folder_.string()));
+    detail_ = new DetailColumn(DetailRoles::of(model, store), model,
+                               "ProjectInspector " + QString::fromStdString(folder_.string()));
     detail_->setBanner(UnsavedBannerStack::make(model, store, model, model, model, model, nullptr));
     columns_->addWidget(sidebar_);
     columns_->addWidget(detail_);
@@ -541,7 +541,7 @@ void ProjectWindow::showSheet() {
     if (!request) return;
     if (setup) connect(setup, &SetupModel::reportChanged, this, &ProjectWindow::showSheet, Qt::UniqueConnection);
     QPointer<SheetHost> guard(host);
-    QWidget* sheet = DetailFactories::shared().sheet(DetailRoles::of(model), *request, choice, [guard] {
+    QWidget* sheet = DetailFactories::shared().sheet(DetailRoles::of(model, *parts_->store), *request, choice, [guard] {
         if (guard) guard->dismiss();
     });
     sheetID_ = std::string(request->id());

@@ -109,7 +109,7 @@ TEST_F(StatesViewsTest, WithoutStatesTheListSaysSoAndTheDetailColumnKeepsOnePage
 
     withStates({"a", "b"});
     EXPECT_TRUE(list->table()->isVisible());
-    DetailColumn column(DetailRoles::of(*model), *model, "states-test");
+    DetailColumn column(DetailRoles::of(*model, *store), *model, "states-test");
     QWidget* page = column.page();
     ASSERT_TRUE(qobject_cast<StatesView*>(page));
     model->setRoute(ContentRoute::state("b"));

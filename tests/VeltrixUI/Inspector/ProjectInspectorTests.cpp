@@ -148,7 +148,7 @@ TEST_F(ProjectInspectorTest, ASwitchFromSetToSetKeepsTheFormAndShowsTheNewSet) {
 class InspectorColumnTest : public GridFixture {
 protected:
     InspectorColumnTest() {
-        column = std::make_unique<DetailColumn>(DetailRoles::of(*model), *model, name);
+        column = std::make_unique<DetailColumn>(DetailRoles::of(*model, *store), *model, name);
         column->split()->setAnimated(false);
         column->resize(1300, 800);
         column->show();

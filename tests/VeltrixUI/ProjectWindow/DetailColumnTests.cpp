@@ -18,7 +18,7 @@ namespace {
 class DetailColumnTest : public testing::WindowFixture {
 protected:
     DetailColumnTest() {
-        column = std::make_unique<DetailColumn>(DetailRoles::of(*model), *model, name);
+        column = std::make_unique<DetailColumn>(DetailRoles::of(*model, *store), *model, name);
         column->split()->setAnimated(false);
         column->resize(1200, 800);
         column->show();

@@ -121,7 +121,7 @@ TEST_F(RecorderStandIn, ARecordedTapOnMontysCardBecomesALinkThatOpensHisScreen) 
     ASSERT_TRUE(readyOn("plant-card-monty")) << recorder()->status();
     EXPECT_EQ(recorder()->played(), opening);
     model->setRoute(ui::ContentRoute::set("plants"));
-    const ui::RunButton run = ui::RunButton::of(ui::RunButton::facts(ui::runsOf(model->store()), *model));
+    const ui::RunButton run = ui::RunButton::of(ui::RunButton::facts(ui::runsOf(*store), *model));
     EXPECT_FALSE(run.enabled);
     EXPECT_EQ(run.help, "A flow is being recorded");
     model->setRoute(ui::ContentRoute::flow("plant-tap"));

@@ -111,14 +111,14 @@ protected:
 };
 
 TEST_F(RunControlsModel, TheButtonReadsTheWindowTheStoreAndTheRun) {
-    EXPECT_EQ(RunButton::facts(runsOf(model->store()), *model), Facts{.hasRun = true});
+    EXPECT_EQ(RunButton::facts(runsOf(*store), *model), Facts{.hasRun = true});
     store->beginRun("b", store->project()->cells("b", {}));
-    EXPECT_EQ(RunButton::facts(runsOf(model->store()), *model), (Facts{.hasRun = true, .anyRunActive = true}));
+    EXPECT_EQ(RunButton::facts(runsOf(*store), *model), (Facts{.hasRun = true, .anyRunActive = true}));
     store->stopAllRuns();
     store->setRecorder(recordingOf(*store, "main"));
-    EXPECT_EQ(RunButton::facts(runsOf(model->store()), *model), (Facts{.hasRun = true, .recording = true}));
+    EXPECT_EQ(RunButton::facts(runsOf(*store), *model), (Facts{.hasRun = true, .recording = true}));
     model->setRoute(ContentRoute::flow("main"));
-    EXPECT_FALSE(RunButton::facts(runsOf(model->store()), *model).hasRun);
+    EXPECT_FALSE(RunButton::facts(runsOf(*store), *model).hasRun);
 }
 
 TEST_F(RunControlsModel, StopStopsTheRecordingFirstThenTheActiveRun) {
@@ -149,7 +149,7 @@ TEST_F(RunControlsModel, ThePillSaysWhatThePhaseDoes) {
     };
     for (const Case& c : cases) {
         run().setPhase(c.phase);
-        const auto line = RunPill::of(*model, *model, filesOf(model->store()));
+        const auto line = RunPill::of(*model, *model, filesOf(*store));
         ASSERT_TRUE(line) << c.what;
         EXPECT_EQ(line->indicator.kind, IndicatorKind::spinner) << c.what;
         EXPECT_EQ(line->message.text, c.text) << c.what;
@@ -158,28 +158,28 @@ TEST_F(RunControlsModel, ThePillSaysWhatThePhaseDoes) {
     }
     // Capturing with nothing targeted still has a bar, of one.
     run().setPhase({RunPhase::Capturing{}});
-    auto line = RunPill::of(*model, *model, filesOf(model->store()));
+    auto line = RunPill::of(*model, *model, filesOf(*store));
     EXPECT_EQ(line->message.counts, "0 of 0 done");
     EXPECT_EQ(line->message.progress, (std::pair{0, 1}));
     EXPECT_FALSE(line->message.frame);
 
     // Between runs: the standing, in the secondary colour, led by its status's symbol when it has one.
     run().setPhase({});
-    line = RunPill::of(*model, *model, filesOf(model->store()));
+    line = RunPill::of(*model, *model, filesOf(*store));
     EXPECT_EQ(line->indicator.kind, IndicatorKind::none);
     EXPECT_EQ(line->message.text, "Not captured yet");
     EXPECT_TRUE(line->message.secondary);
     run().setPhase({RunPhase::Finished{2, 2, 65}});
     for (const Cell& cell : model->cells()) give(cell, captured(cell, 0));
-    line = RunPill::of(*model, *model, filesOf(model->store()));
+    line = RunPill::of(*model, *model, filesOf(*store));
     EXPECT_EQ(line->message.text, "All 2 captured \u00B7 1 min 5 s");
     EXPECT_EQ(line->indicator,
               (RunPill::Indicator{IndicatorKind::symbol, "checkmark.circle.fill", PaletteColor::statusCaptured}));
     run().setPhase({RunPhase::Stopped{1, 2}});
-    EXPECT_EQ(RunPill::of(*model, *model, filesOf(model->store()))->indicator.kind, IndicatorKind::none);
+    EXPECT_EQ(RunPill::of(*model, *model, filesOf(*store))->indicator.kind, IndicatorKind::none);
 
     model->setRoute(ContentRoute::flow("main"));
-    EXPECT_FALSE(RunPill::of(*model, *model, filesOf(model->store())));
+    EXPECT_FALSE(RunPill::of(*model, *model, filesOf(*store)));
 }
 
 TEST_F(RunControlsModel, CapturingShowsTheCellAndTheCountsWithItsBar) {
@@ -188,7 +188,7 @@ TEST_F(RunControlsModel, CapturingShowsTheCellAndTheCountsWithItsBar) {
     run().apply(eventAt(RunEvent::cellStarted(cells[0])));
     run().apply(eventAt(RunEvent::cellFinished(captured(cells[0], 0))));
     run().apply(eventAt(RunEvent::cellStarted(cells[1])));
-    const auto line = RunPill::of(*model, *model, filesOf(model->store()));
+    const auto line = RunPill::of(*model, *model, filesOf(*store));
     EXPECT_EQ(line->indicator.kind, IndicatorKind::spinner);
     EXPECT_EQ(line->message.frame, "list");
     EXPECT_EQ(line->message.device, "phone");
@@ -201,7 +201,7 @@ TEST_F(RunControlsModel, TheSummaryTakesTheNewestCaptureAndLetsUnreadableResults
     give(cells[0], captured(cells[0], 60));
     give(cells[1], captured(cells[1], 3600));
     const CaptureCounts counts = run().counts(cells);
-    EXPECT_EQ(*RunPill::summary(*model, *model, filesOf(model->store())),
+    EXPECT_EQ(*RunPill::summary(*model, *model, filesOf(*store)),
               RunPillSummary(RunPhase{}, counts, QDateTime::fromSecsSinceEpoch(1'700'003'600), std::nullopt, false));
 
     // A manifest that cannot be read: its error wins though every capture is there.
@@ -210,7 +210,7 @@ TEST_F(RunControlsModel, TheSummaryTakesTheNewestCaptureAndLetsUnreadableResults
     ASSERT_EQ(run().runProblem(), RunProblem::unreadableResults);
     give(cells[0], captured(cells[0], 60));
     give(cells[1], captured(cells[1], 3600));
-    const auto summary = RunPill::summary(*model, *model, filesOf(model->store()));
+    const auto summary = RunPill::summary(*model, *model, filesOf(*store));
     EXPECT_EQ(summary->status, CellState::Status::failed);
     EXPECT_EQ(summary->text, *run().runErrorAlone());
 }

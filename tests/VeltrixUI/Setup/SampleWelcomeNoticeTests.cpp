@@ -23,7 +23,7 @@ protected:
     }
     // The notice of a freshly built page of that route, if it has one.
     SampleWelcomeNotice* noticeOn(const ContentRoute& route) {
-        page.reset(DetailFactories::shared().page(DetailRoles::of(*model), route));
+        page.reset(DetailFactories::shared().page(DetailRoles::of(*model, *store), route));
         return page->findChild<SampleWelcomeNotice*>();
     }
     std::unique_ptr<QWidget> page;

@@ -290,8 +290,7 @@ TEST_F(TemplateRealWindow, AnUnreadableTemplatesInspectorSaysWhatTheCanvasSays) 
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     testing::roles(window).setRoute(ContentRoute::templateNamed("listing"));
-    TemplateEditorModel& editor =
-        testing::roles(window).templateModel(*testing::roles(window).store().templateNamed("listing"));
+    TemplateEditorModel& editor = testing::roles(window).templateModel(*window.store().templateNamed("listing"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return editor.loadError().has_value(); }, 5000));
 
     const auto texts = [](QWidget* state) {

@@ -45,8 +45,7 @@ void FakeStore::change(const std::function<void(Project&)>& edit) {
 }
 
 void FakeStore::setProject(std::optional<Project> project) {
-    project_ = std::move(project);
-    emit FilesStore::events().workingChanged();
+    assign(&FilesStore::events(), project_, std::move(project), &FilesEvents::workingChanged);
 }
 
 void FakeStore::edit(const QString& name, const std::function<void()>& body) {
@@ -150,14 +149,14 @@ std::optional<PoseLibrary::Source> FakeStore::poseSource(const std::string& name
 }
 
 void FakeStore::setTemplates(std::vector<TemplateFile> files) {
-    templates_ = std::move(files);
-    emit TemplatesStore::events().templateEntriesChanged();
+    assign(&TemplatesStore::events(), templates_, std::move(files), &TemplatesEvents::templateEntriesChanged);
 }
 
 void FakeStore::setPoses(std::vector<std::string> project, std::vector<std::string> library) {
+    const bool changed = poses_ != project || libraryPoses_ != library;
+    assign(&PosesStore::events(), libraryPoses_, std::move(library), &PosesEvents::libraryPosesChanged);
     poses_ = std::move(project);
-    libraryPoses_ = std::move(library);
-    emit PosesStore::events().posesChanged();
+    if (changed) emit PosesStore::events().posesChanged();
 }
 
 void FakeStore::setExportFolders(std::vector<std::string> names) {
@@ -165,6 +164,7 @@ void FakeStore::setExportFolders(std::vector<std::string> names) {
 }
 
 void FakeStore::setRecorder(std::shared_ptr<RecorderModel> recorder) {
+    // As the store: every assignment tells.
     recorder_ = std::move(recorder);
     emit RunsStore::events().recorderChanged();
 }
@@ -174,8 +174,7 @@ void FakeStore::setAnyRunActive(bool active) {
 }
 
 void FakeStore::setClockNote(std::optional<ClockNote> note) {
-    clockNote_ = std::move(note);
-    emit RunsStore::events().clockNoteChanged();
+    assign(&RunsStore::events(), clockNote_, std::move(note), &RunsEvents::clockNoteChanged);
 }
 
 void FakeStore::setFolderGone(bool isGone) {

@@ -17,8 +17,8 @@ public:
     void setRoute(std::optional<ContentRoute> route) override {
         if (route == route_) return;
         route_ = std::move(route);
-        setPath({});
         emit routeChanged();
+        setPath({});
     }
     const std::vector<DetailPage>& path() const override { return path_; }
     void setPath(std::vector<DetailPage> path) override { set(path_, std::move(path), &WindowState::pathChanged); }

@@ -6,6 +6,10 @@
 
 namespace veltrix::PreflightRules {
 
+// Checked here, once, rather than in every file that reads the header.
+static_assert(rowsCoverInOrder(preflightRules, [](const PreflightRule& rule) { return rule.check; }),
+              "every preflight check has its rule, in order");
+
 PreflightProblem problemOf(const CellRecord& record, PreflightCheck check, std::optional<std::string> text,
                            std::optional<PreflightProblem::Element> element, std::string sentence) {
     return {check,           record.id,          record.frame,       record.locale, record.device, record.appearance,

@@ -75,8 +75,6 @@ inline constexpr auto preflightRules = std::to_array<PreflightRule>({
     {PreflightCheck::untranslated, PreflightRules::untranslated},
     {PreflightCheck::statusBar, PreflightRules::statusBar},
 });
-static_assert(rowsCoverInOrder(preflightRules, [](const PreflightRule& rule) { return rule.check; }),
-              "every preflight check has its rule, in order");
 
 namespace PreflightRules {
 

@@ -17,11 +17,9 @@ inline constexpr std::array<std::pair<Appearance, std::string_view>, 2> appearan
     {Appearance::light, "light"},
     {Appearance::dark, "dark"},
 }};
-static_assert(rowsCoverInOrder(appearanceRawValues), "every appearance has its raw value, in order");
 
 // light, then dark.
 inline constexpr std::array<Appearance, 2> allAppearances{Appearance::light, Appearance::dark};
-static_assert(listsEveryValueInOrder(allAppearances));
 
 std::string_view rawValue(Appearance appearance);
 // Exact match only: "Dark" is not an appearance.

@@ -5,6 +5,9 @@
 
 namespace veltrix {
 
+// Checked here, once, rather than in every file that reads the header.
+static_assert(rowsCoverInOrder(contentSizeRawValues), "every content size has its raw value, in order");
+
 std::string_view rawValue(ContentSize size) { return rawValueIn(contentSizeRawValues, size); }
 
 std::optional<ContentSize> contentSizeFromRawValue(std::string_view raw) { return caseIn(contentSizeRawValues, raw); }

@@ -41,7 +41,6 @@ inline constexpr std::array<std::pair<ContentSize, std::string_view>, 12> conten
     {ContentSize::accessibilityExtraExtraLarge, "accessibility-extra-extra-large"},
     {ContentSize::accessibilityExtraExtraExtraLarge, "accessibility-extra-extra-extra-large"},
 }};
-static_assert(rowsCoverInOrder(contentSizeRawValues), "every content size has its raw value, in order");
 
 // The twelve sizes, smallest first.
 inline constexpr std::array<ContentSize, 12> allContentSizes = [] {

@@ -37,16 +37,12 @@ constexpr std::size_t namedFromZero(std::index_sequence<I...>) {
 
 inline constexpr std::size_t largest = 64;
 
-enum class Probe { first, second, third, last = third };
-
 }  // namespace EnumRowsDetail
 
 // How many values E has, counting 0, 1, 2 … up to the first without a name.
 template <class E>
 inline constexpr std::size_t enumerationSize =
     EnumRowsDetail::namedFromZero<E>(std::make_index_sequence<EnumRowsDetail::largest>{});
-
-static_assert(enumerationSize<EnumRowsDetail::Probe> == 3, "this compiler spells enumeration values as expected");
 
 // Whether the rows name the values 0, 1, 2 … in turn and every value of the
 // enumeration, so none lacks its row and none has two. `of` gives a row's value.

@@ -4,6 +4,10 @@
 
 namespace veltrix {
 
+// Checked here, once, rather than in every file that reads the header.
+static_assert(rowsCoverInOrder(exportLayoutKinds, [](const ExportLayoutKind& row) { return row.layout; }),
+              "every layout has its row, in order");
+
 const ExportLayoutKind& exportLayoutKind(ExportLayout layout) {
     for (const ExportLayoutKind& each : exportLayoutKinds) {
         if (each.layout == layout) return each;

@@ -32,8 +32,6 @@ inline constexpr std::array<ExportLayoutKind, 2> exportLayoutKinds{{
     {ExportLayout::fastlane, "fastlane", "fastlane", "<locale>/<device>-NN-<frame>.png", 2, false},
     {ExportLayout::copperleaf, "copperleaf", "Copperleaf", "<locale>/<Copperleaf device>/<frame>-NN.png", 3, true},
 }};
-static_assert(rowsCoverInOrder(exportLayoutKinds, [](const ExportLayoutKind& row) { return row.layout; }),
-              "every layout has its row, in order");
 
 inline constexpr std::array<ExportLayout, exportLayoutKinds.size()> allExportLayouts = [] {
     std::array<ExportLayout, exportLayoutKinds.size()> all{};

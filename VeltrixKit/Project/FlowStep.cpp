@@ -7,6 +7,10 @@
 
 namespace veltrix {
 
+// Checked here, once, rather than in every file that reads the header.
+static_assert(FlowStepKinds::rowsFollowKindsAndPayloads(), "one row a step kind, in the order of Kind and Payload");
+static_assert(FlowStepKinds::messageNamesEveryKey(), "the one-key message names every step key in order");
+
 namespace {
 
 // Seconds to one decimal place, without the fraction when it is zero.

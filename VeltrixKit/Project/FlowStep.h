@@ -105,9 +105,6 @@ constexpr bool messageNamesEveryKey() {
 
 }  // namespace FlowStepKinds
 
-static_assert(FlowStepKinds::rowsFollowKindsAndPayloads(), "one row a step kind, in the order of Kind and Payload");
-static_assert(FlowStepKinds::messageNamesEveryKey(), "the one-key message names every step key in order");
-
 std::string_view key(FlowStep::Kind kind);
 
 void decode(const json::Value& value, FlowStep& step);

@@ -2,6 +2,10 @@
 
 namespace veltrix {
 
+// Checked here, once, rather than in every file that reads the header.
+static_assert(rowsCoverInOrder(preflightChecks, [](const PreflightCheckRow& row) { return row.check; }),
+              "every preflight check has its row, in order");
+
 namespace {
 
 const PreflightCheckRow* rowOf(PreflightCheck check) {

@@ -32,8 +32,6 @@ inline constexpr auto preflightChecks = std::to_array<PreflightCheckRow>({
     {PreflightCheck::untranslated, "untranslated", "Translation"},
     {PreflightCheck::statusBar, "statusBar", "Status Bar"},
 });
-static_assert(rowsCoverInOrder(preflightChecks, [](const PreflightCheckRow& row) { return row.check; }),
-              "every preflight check has its row, in order");
 
 inline constexpr std::array<PreflightCheck, preflightChecks.size()> allPreflightChecks = [] {
     std::array<PreflightCheck, preflightChecks.size()> all{};

@@ -5,6 +5,10 @@
 
 namespace veltrix {
 
+// Checked here, once, rather than in every file that reads the header.
+static_assert(rowsCoverInOrder(scrollDirectionRawValues), "every scroll direction has its raw value, in order");
+static_assert(listsEveryValueInOrder(allScrollDirections));
+
 std::string_view rawValue(ScrollDirection direction) { return rawValueIn(scrollDirectionRawValues, direction); }
 
 std::optional<ScrollDirection> scrollDirectionFromRawValue(std::string_view raw) {

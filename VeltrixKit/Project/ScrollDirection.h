@@ -17,11 +17,9 @@ inline constexpr std::array<std::pair<ScrollDirection, std::string_view>, 2> scr
     {ScrollDirection::down, "down"},
     {ScrollDirection::up, "up"},
 }};
-static_assert(rowsCoverInOrder(scrollDirectionRawValues), "every scroll direction has its raw value, in order");
 
 // down, then up.
 inline constexpr std::array<ScrollDirection, 2> allScrollDirections{ScrollDirection::down, ScrollDirection::up};
-static_assert(listsEveryValueInOrder(allScrollDirections));
 
 std::string_view rawValue(ScrollDirection direction);
 std::optional<ScrollDirection> scrollDirectionFromRawValue(std::string_view raw);

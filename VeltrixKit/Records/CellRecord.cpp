@@ -12,6 +12,9 @@
 
 namespace veltrix {
 
+// Checked here, once, rather than in every file that reads the header.
+static_assert(rowsCoverInOrder(cellStatusRawValues), "every status has its raw value, in order");
+
 std::string_view rawValue(CellRecord::Status status) { return rawValueIn(cellStatusRawValues, status); }
 
 std::string CellRecord::treeName(std::string_view imagePath) {

@@ -112,7 +112,6 @@ inline constexpr std::array<std::pair<CellRecord::Status, std::string_view>, 4> 
     {CellRecord::Status::failed, "failed"},
     {CellRecord::Status::skipped, "skipped"},
 }};
-static_assert(rowsCoverInOrder(cellStatusRawValues), "every status has its raw value, in order");
 
 std::string_view rawValue(CellRecord::Status status);
 

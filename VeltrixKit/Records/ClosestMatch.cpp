@@ -14,6 +14,9 @@
 
 namespace veltrix {
 
+// Checked here, once, rather than in every file that reads the header.
+static_assert(rowsCoverInOrder(differenceFieldRawValues), "every difference field has its raw value, in order");
+
 using Field = ClosestMatch::Difference::Field;
 
 std::string_view rawValue(Field field) { return rawValueIn(differenceFieldRawValues, field); }

@@ -50,7 +50,6 @@ inline constexpr std::array<std::pair<ClosestMatch::Difference::Field, std::stri
     {ClosestMatch::Difference::Field::value, "value"},
     {ClosestMatch::Difference::Field::type, "type"},
 }};
-static_assert(rowsCoverInOrder(differenceFieldRawValues), "every difference field has its raw value, in order");
 
 std::string_view rawValue(ClosestMatch::Difference::Field field);
 

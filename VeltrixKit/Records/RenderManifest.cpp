@@ -9,6 +9,9 @@
 
 namespace veltrix {
 
+// Checked here, once, rather than in every file that reads the header.
+static_assert(rowsCoverInOrder(renderStatusRawValues), "every render status has its raw value, in order");
+
 namespace {
 
 std::string twoDigits(int position) { return (position <= 9 ? "0" : "") + std::to_string(position); }

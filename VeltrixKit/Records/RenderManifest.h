@@ -100,7 +100,6 @@ inline constexpr std::array<std::pair<RenderManifest::Record::Status, std::strin
     {RenderManifest::Record::Status::rendered, "rendered"},
     {RenderManifest::Record::Status::failed, "failed"},
 }};
-static_assert(rowsCoverInOrder(renderStatusRawValues), "every render status has its raw value, in order");
 
 std::string_view rawValue(RenderManifest::Record::Status status);
 

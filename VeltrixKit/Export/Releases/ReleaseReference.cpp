@@ -8,6 +8,9 @@
 
 namespace veltrix {
 
+// Checked here, once, rather than in every file that reads the header.
+static_assert(rowsCoverInOrder(releaseChangeRawValues), "every change has its raw value, in order");
+
 ReleaseCaptureKey ReleaseCaptureKey::of(const Cell& cell) {
     return {cell.frame.name, cell.deviceKey, cell.locale, cell.appearance};
 }

@@ -79,7 +79,6 @@ inline constexpr std::array<std::pair<ReleaseComparison::Change, std::string_vie
     {ReleaseComparison::Change::removed, "removed"},
     {ReleaseComparison::Change::unavailable, "unavailable"},
 }};
-static_assert(rowsCoverInOrder(releaseChangeRawValues), "every change has its raw value, in order");
 
 std::string_view rawValue(ReleaseComparison::Change change);
 std::optional<ReleaseComparison::Change> releaseChangeFromRawValue(std::string_view raw);

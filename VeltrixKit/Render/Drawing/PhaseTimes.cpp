@@ -5,6 +5,9 @@
 
 namespace veltrix {
 
+// Checked here, once, rather than in every file that reads the header.
+static_assert(rowsCoverByPosition<RenderPhase>(renderPhaseNames), "every phase has its name");
+
 namespace {
 
 struct ThreadClock {

@@ -15,7 +15,6 @@ namespace veltrix {
 
 enum class RenderPhase { decode, masks, compose, caption, encode };
 inline constexpr std::array<std::string_view, 5> renderPhaseNames{"decode", "masks", "compose", "caption", "encode"};
-static_assert(rowsCoverByPosition<RenderPhase>(renderPhaseNames), "every phase has its name");
 
 struct PhaseTimes {
     std::array<std::atomic<std::int64_t>, renderPhaseNames.size()> nanoseconds{};

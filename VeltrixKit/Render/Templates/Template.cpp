@@ -9,6 +9,11 @@
 
 namespace veltrix {
 
+// Checked here, once, rather than in every file that reads the header.
+static_assert(rowsCoverInOrder(layoutRawValues), "every layout has its raw value, in order");
+static_assert(rowsCoverInOrder(captionPositionRawValues), "every caption position has its raw value, in order");
+static_assert(rowsCoverInOrder(textAlignmentRawValues), "every text alignment has its raw value, in order");
+
 namespace {
 
 std::vector<double> numbers(const json::Value& v) { return json::decodeArray<double>(v); }

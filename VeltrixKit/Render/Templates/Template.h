@@ -44,19 +44,16 @@ inline constexpr std::array<std::pair<Layout, std::string_view>, 4> layoutRawVal
     {Layout::twoDevices, "two-devices"},
     {Layout::none, "none"},
 }};
-static_assert(rowsCoverInOrder(layoutRawValues), "every layout has its raw value, in order");
 inline constexpr std::array<std::pair<CaptionPosition, std::string_view>, 3> captionPositionRawValues{{
     {CaptionPosition::top, "top"},
     {CaptionPosition::bottom, "bottom"},
     {CaptionPosition::center, "center"},
 }};
-static_assert(rowsCoverInOrder(captionPositionRawValues), "every caption position has its raw value, in order");
 inline constexpr std::array<std::pair<TextAlignment, std::string_view>, 3> textAlignmentRawValues{{
     {TextAlignment::left, "left"},
     {TextAlignment::center, "center"},
     {TextAlignment::right, "right"},
 }};
-static_assert(rowsCoverInOrder(textAlignmentRawValues), "every text alignment has its raw value, in order");
 
 struct Background {
     struct Color {

@@ -60,25 +60,26 @@ void StepEditor::addLaunchRows(QFormLayout* form) {
         if (now.kind() != FlowStep::Kind::launch) return std::nullopt;
         return std::get<LaunchStep>(now.payload);
     };
-    auto* arguments = new LiveField(
-        "-skipOnboarding",
-        [binding, launchOf](const QString& typed) {
-            auto launch = launchOf();
-            if (!launch) return;
-            launch->arguments = LaunchFieldText::arguments(typed.toStdString());
-            binding.set(FlowStep::launch(*launch));
-        },
-        [](const QString& t) { return shown(LaunchFieldText::text(LaunchFieldText::arguments(t.toStdString()))); });
+    // A field of the launch step: typing writes the member as `read` parses
+    // it, and the text shown is the parsed value written back.
+    const auto launchField = [binding, launchOf](const char* placeholder, auto read, auto member) {
+        return new LiveField(
+            placeholder,
+            [binding, launchOf, read, member](const QString& typed) {
+                auto launch = launchOf();
+                if (!launch) return;
+                (*launch).*member = read(typed.toStdString());
+                binding.set(FlowStep::launch(*launch));
+            },
+            [read](const QString& t) { return shown(LaunchFieldText::text(read(t.toStdString()))); });
+    };
+    auto* arguments = launchField(
+        "-skipOnboarding", [](const std::string& text) { return LaunchFieldText::arguments(text); },
+        &LaunchStep::arguments);
     arguments->setObjectName("launchArguments");
-    auto* environment = new LiveField(
-        "NAME=value",
-        [binding, launchOf](const QString& typed) {
-            auto launch = launchOf();
-            if (!launch) return;
-            launch->environment = LaunchFieldText::environment(typed.toStdString());
-            binding.set(FlowStep::launch(*launch));
-        },
-        [](const QString& t) { return shown(LaunchFieldText::text(LaunchFieldText::environment(t.toStdString()))); });
+    auto* environment = launchField(
+        "NAME=value", [](const std::string& text) { return LaunchFieldText::environment(text); },
+        &LaunchStep::environment);
     environment->setObjectName("launchEnvironment");
     form->addRow("Arguments", arguments);
     form->addRow("Environment", environment);

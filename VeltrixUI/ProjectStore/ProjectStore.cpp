@@ -1,4 +1,5 @@
 #include "VeltrixUI/ProjectStore/ProjectStore.h"
+#include "VeltrixUI/ProjectStore/ProjectStoreFaces.h"
 
 #include "VeltrixKit/Capture/CaptureRunner.h"
 #include "VeltrixKit/Core/FileErrorText.h"
@@ -30,6 +31,7 @@ fs::path standardized(const fs::path& folder) {
 
 ProjectStore::ProjectStore(const fs::path& folder, SimulatorClaims& claims, RunAttention* attention, QObject* parent)
     : QObject(parent),
+      faces_(std::make_unique<Faces>(*this)),
       poseLibraryFolder(PoseLibrary::userFolder()),
       setupChecker(Simctl(std::make_shared<SystemProcessRunner>()), SimulatorApps::forUser()),
       makeRunner(&RunController::defaultRunner),
@@ -40,10 +42,10 @@ ProjectStore::ProjectStore(const fs::path& folder, SimulatorClaims& claims, RunA
     testRun_ = std::make_unique<RunController>(claims_);
     for (auto changed : {&RunController::isRunningChanged, &RunController::phaseChanged})
         connect(testRun_.get(), changed, this, [this] {
-            assign(&RunsStore::events(), wasAnyRunActive_, isAnyRunActive(), &RunsEvents::isAnyRunActiveChanged);
+            assign(&faces_->runs.events(), wasAnyRunActive_, isAnyRunActive(), &RunsEvents::isAnyRunActiveChanged);
         });
     testRun_->onFinished = [store = QPointer(this)] {
-        if (store) emit store->RunsStore::events().testEnded();
+        if (store) emit store->faces_->runs.events().testEnded();
     };
     // The folder's moves show in the folder that holds it (a folder's own
     // watch sees nothing when it is moved), which the watch on the folder's
@@ -94,13 +96,13 @@ void ProjectStore::reload() {
         // One rule for opening and saving: a save never writes through a link.
         if (DiskMarks::isLink(file)) throw PlainMessage(DiskMarks::linkAtOpen(file));
         adopt(ProjectBundle::load(folder_.string()), folderMark, std::move(fileMark));
-        assign(&FilesStore::events(), loadError_, std::nullopt, &FilesEvents::loadErrorChanged);
+        assign(&faces_->files.events(), loadError_, std::nullopt, &FilesEvents::loadErrorChanged);
     } catch (const fs::filesystem_error& error) {
-        assign(&FilesStore::events(), loadError_, std::optional<std::string>(fileErrorSentence(error)),
+        assign(&faces_->files.events(), loadError_, std::optional<std::string>(fileErrorSentence(error)),
                &FilesEvents::loadErrorChanged);
     } catch (const std::exception& error) {
         // The engine's errors and unreadable files carry their own sentence.
-        assign(&FilesStore::events(), loadError_, std::optional<std::string>(error.what()),
+        assign(&faces_->files.events(), loadError_, std::optional<std::string>(error.what()),
                &FilesEvents::loadErrorChanged);
     }
     listTemplates();
@@ -115,12 +117,12 @@ void ProjectStore::adopt(ProjectBundle loaded, std::optional<DiskMarks::Folder> 
     folderMark_ = folderMark;
     fileMark_ = std::move(fileMark);
     ++loads_;
-    assign(&FilesStore::events(), folderGone_, false, &FilesEvents::folderGoneChanged);
+    assign(&faces_->files.events(), folderGone_, false, &FilesEvents::folderGoneChanged);
     setSaved(loaded);
     setDisk(DiskNames{});
     projectUndo_.withoutRecording([&] {
         Identity identity = disk_.normalize({}, loaded.project, loaded.project);
-        emit FilesStore::events().diskChanged();
+        emit faces_->files.events().diskChanged();
         setWorking({std::move(loaded.project), std::move(identity)});
     });
     pending_ = disk_.pending(working_);
@@ -132,7 +134,7 @@ bool ProjectStore::isFolderLoaded() const {
 
 bool ProjectStore::checkFolder() {
     const bool here = isFolderLoaded();
-    assign(&FilesStore::events(), folderGone_, !here, &FilesEvents::folderGoneChanged);
+    assign(&faces_->files.events(), folderGone_, !here, &FilesEvents::folderGoneChanged);
     return here;
 }
 
@@ -172,7 +174,7 @@ InterruptedSave::Repair ProjectStore::repairInterruptedSave(bool tellsKept) {
 
 void ProjectStore::setInterruptedSave(std::optional<std::string> sentence) {
     interruptedSaveDetails_.clear();
-    assign(&FilesStore::events(), interruptedSave_, std::move(sentence), &FilesEvents::interruptedSaveChanged);
+    assign(&faces_->files.events(), interruptedSave_, std::move(sentence), &FilesEvents::interruptedSaveChanged);
 }
 
 void ProjectStore::listTemplates() {
@@ -194,7 +196,7 @@ std::string ProjectStore::name() const { return folder_.filename().string(); }
 void ProjectStore::setSaved(std::optional<ProjectBundle> saved) {
     saved_ = std::move(saved);
     edited_ = isEdited();
-    emit FilesStore::events().savedChanged();
+    emit faces_->files.events().savedChanged();
 }
 
 bool ProjectStore::isEdited() const {
@@ -212,7 +214,7 @@ void ProjectStore::setWorking(Working working) {
         edited_ = (!edited_ && previous.project && working_.project && saved_) || isEdited();
     }
     pending_ = disk_.pending(working_, previous, pending_);
-    emit FilesStore::events().workingChanged();
+    emit faces_->files.events().workingChanged();
     observeWorking(std::move(previous), projectChanged);
 }
 
@@ -244,12 +246,12 @@ void ProjectStore::setDisk(DiskNames disk) {
     if (disk == disk_) return;
     disk_ = std::move(disk);
     pending_ = disk_.pending(working_);
-    emit FilesStore::events().diskChanged();
+    emit faces_->files.events().diskChanged();
 }
 
 Identity ProjectStore::deriveIdentity(const Identity& identity, const std::optional<Project>& project) {
     Identity derived = disk_.normalize(identity, project, saved_ ? &saved_->project : nullptr);
-    emit FilesStore::events().diskChanged();
+    emit faces_->files.events().diskChanged();
     return derived;
 }
 
@@ -277,12 +279,12 @@ std::vector<std::string> ProjectStore::problems() const { return messagesOf(foun
 
 void ProjectStore::setSheet(std::optional<ProjectSheet> sheet) {
     sheet_ = std::move(sheet);
-    emit FilesStore::events().sheetChanged();
+    emit faces_->files.events().sheetChanged();
 }
 
 void ProjectStore::setRecorder(std::shared_ptr<RecorderModel> recorder) {
     recorder_ = std::move(recorder);
-    emit RunsStore::events().recorderChanged();
+    emit faces_->runs.events().recorderChanged();
 }
 
 FlowNotes& ProjectStore::flowNotes(const std::string& flow) {
@@ -292,7 +294,7 @@ FlowNotes& ProjectStore::flowNotes(const std::string& flow) {
 }
 
 QMetaObject::Connection ProjectStore::watchWorking(QObject* receiver, std::function<void()> changed) {
-    return connect(&FilesStore::events(), &FilesEvents::workingChanged, receiver, std::move(changed));
+    return connect(&faces_->files.events(), &FilesEvents::workingChanged, receiver, std::move(changed));
 }
 
 // ---- The template list as the editing operations see it
@@ -301,7 +303,7 @@ void ProjectStore::setTemplateEntries(std::vector<TemplateEntry> entries) {
     if (entries == templateEntries_) return;
     auto previous = std::exchange(templateEntries_, std::move(entries));
     problems_.reset();
-    emit TemplatesStore::events().templateEntriesChanged();
+    emit faces_->templates.events().templateEntriesChanged();
     templateUndo_.record(std::move(previous), "Edit",
                          [store = QPointer(this)](const std::vector<TemplateEntry>& snapshot) {
                              if (store) store->setTemplateEntries(snapshot);
@@ -309,7 +311,7 @@ void ProjectStore::setTemplateEntries(std::vector<TemplateEntry> entries) {
 }
 
 void ProjectStore::setTemplateDisk(IdMap<fs::path> disk) {
-    assign(&TemplatesStore::events(), templateDisk_, std::move(disk), &TemplatesEvents::templateDiskChanged);
+    assign(&faces_->templates.events(), templateDisk_, std::move(disk), &TemplatesEvents::templateDiskChanged);
 }
 
 std::optional<fs::path> ProjectStore::templateFile(const QUuid& id) const {
@@ -389,6 +391,12 @@ void ProjectStore::deleteItem(EditableKind kind, const std::string& name) {
     ItemEditing::deleteItem(*this, kind, name);
 }
 std::string ProjectStore::list(const std::vector<std::string>& names) { return ItemEditing::list(names); }
+
+FilesStore& ProjectStore::filesFace() const { return faces_->files; }
+RunsStore& ProjectStore::runsFace() const { return faces_->runs; }
+TemplatesStore& ProjectStore::templatesFace() const { return faces_->templates; }
+PosesStore& ProjectStore::posesFace() const { return faces_->poses; }
+ExportsStore& ProjectStore::exportsFace() const { return faces_->exports; }
 
 FilesStore& filesOf(ProjectStore& store) { return store; }
 const FilesStore& filesOf(const ProjectStore& store) { return store; }

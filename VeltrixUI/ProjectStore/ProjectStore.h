@@ -18,14 +18,9 @@
 #include "VeltrixUI/ProjectStore/Deletion.h"
 #include "VeltrixUI/ProjectStore/DiskMarks.h"
 #include "VeltrixUI/ProjectStore/EditingStore.h"
-#include "VeltrixUI/ProjectStore/ExportsStore.h"
-#include "VeltrixUI/ProjectStore/FilesStore.h"
-#include "VeltrixUI/ProjectStore/PosesStore.h"
 #include "VeltrixUI/ProjectStore/ProjectSave.h"
-#include "VeltrixUI/ProjectStore/RunsStore.h"
 #include "VeltrixUI/ProjectStore/StoreFiles.h"
 #include "VeltrixUI/ProjectStore/StoreRuns.h"
-#include "VeltrixUI/ProjectStore/TemplatesStore.h"
 #include "VeltrixUI/ProjectStore/UndoSnapshots.h"
 #include "VeltrixUI/ProjectStore/WorkingSnapshot.h"
 #include "VeltrixUI/Recorder/FlowNotes.h"
@@ -70,15 +65,19 @@ class TemplateDocument;
 class UserDefaults;
 struct RunUpdate;
 
-class ProjectStore : public QObject,
-                     public EditingStore,
-                     public RecordingStore,
-                     public FilesStore,
-                     public RunsStore,
-                     public TemplatesStore,
-                     public PosesStore,
-                     public ExportsStore {
+class ExportsStore;
+class FilesStore;
+class PosesStore;
+class RunsStore;
+class TemplatesStore;
+
+class ProjectStore : public QObject, public EditingStore, public RecordingStore {
     Q_OBJECT
+    struct Faces;
+    // The first member, made before and gone after every other: every signal
+    // the store emits is on its faces, and a member going may still emit.
+    std::unique_ptr<Faces> faces_;
+
 public:
     using TemplateFile = ui::TemplateFile;
     // What one save did to the template files.
@@ -107,8 +106,8 @@ public:
 
     std::filesystem::path folder() const override { return folder_; }
     std::string name() const;
-    SimulatorClaims& claims() const override { return claims_; }
-    RunAttention* attention() const override { return attention_; }
+    SimulatorClaims& claims() const { return claims_; }
+    RunAttention* attention() const { return attention_; }
 
     const std::optional<ProjectBundle>& saved() const { return saved_; }
     // Tells observers on every assignment.
@@ -127,19 +126,19 @@ public:
     Identity deriveIdentity(const Identity& identity, const std::optional<Project>& project) override;
 
     // The saved root with the working project; none until both exist.
-    std::optional<ProjectBundle> bundle() const override;
-    bool isDirty() const override;
+    std::optional<ProjectBundle> bundle() const;
+    bool isDirty() const;
     // The working project's check, and its lines.
-    std::vector<Problem> foundProblems() const override;
+    std::vector<Problem> foundProblems() const;
     std::vector<std::string> problems() const;
     const std::optional<std::string>& loadError() const { return loadError_; }
     // The pending renames as last handed to the run controllers.
     const PendingRenames& shownRenames() const { return shownRenames_; }
 
-    const std::optional<ProjectSheet>& sheet() const override { return sheet_; }
-    void setSheet(std::optional<ProjectSheet> sheet) override;
+    const std::optional<ProjectSheet>& sheet() const { return sheet_; }
+    void setSheet(std::optional<ProjectSheet> sheet);
 
-    UndoManager* undoManager() const override;
+    UndoManager* undoManager() const;
     // Handed on to both undo recorders.
     void setUndoManager(UndoManager* manager);
     // `body` as one undo step named `name`.
@@ -153,8 +152,8 @@ public:
     std::optional<QUuid> identityOf(EditableKind kind, const std::string& name) const;
     std::set<std::string> held(EditableKind kind, const std::optional<QUuid>& except) const;
     std::optional<std::string> nameProblem(EditableKind kind, const std::string& name,
-                                           const std::optional<std::string>& renaming = std::nullopt) const override;
-    std::string freeName(const std::string& base, EditableKind kind) const override;
+                                           const std::optional<std::string>& renaming = std::nullopt) const;
+    std::string freeName(const std::string& base, EditableKind kind) const;
     std::optional<std::string> add(EditableKind kind);
     Template newTemplate(const std::optional<std::string>& setName) const;
     void addSet(const std::string& name, CaptureSet set);
@@ -162,19 +161,19 @@ public:
     std::optional<std::string> rename(EditableKind kind, const std::string& from, const std::string& to);
     std::optional<std::string> renameFrame(const std::string& from, const std::string& to, const std::string& setName);
     // "Save first: <set>'s captures move to their new names when you save.", or none.
-    std::optional<std::string> renameBlocksRun(const std::string& setName) const override;
+    std::optional<std::string> renameBlocksRun(const std::string& setName) const;
     // Why no run of the set starts here now: the folder is gone, or a run of
     // it goes elsewhere (as its lease was last seen); none when it may.
-    std::optional<std::string> runRefusal(const std::string& setName) const override;
+    std::optional<std::string> runRefusal(const std::string& setName) const;
     Deletion deletion(EditableKind kind, const std::string& name);
     void deleteItem(EditableKind kind, const std::string& name);
     static std::string list(const std::vector<std::string>& names);
 
     // ---- Templates
 
-    std::vector<TemplateFile> templates() const override;
+    std::vector<TemplateFile> templates() const;
     // Exact, case-sensitive match.
-    std::optional<TemplateFile> templateNamed(const std::string& name) const override;
+    std::optional<TemplateFile> templateNamed(const std::string& name) const;
     const std::vector<TemplateEntry>& templateEntries() const override { return templateEntries_; }
     void setTemplateEntries(std::vector<TemplateEntry> entries) override;
     std::optional<std::filesystem::path> templateFile(const QUuid& id) const override;
@@ -184,27 +183,27 @@ public:
     std::optional<std::string> listing(const std::string& set) const;
     const IdMap<std::filesystem::path>& templateDisk() const { return templateDisk_; }
     void setTemplateDisk(IdMap<std::filesystem::path> disk);
-    IdMap<Template>& templateSeeds() override { return templateSeeds_; }
+    IdMap<Template>& templateSeeds() { return templateSeeds_; }
     // The unsaved content of an open template document; the window sets it.
     TemplateContent openTemplateContent = [](const QUuid&) { return std::optional<Template>{}; };
 
     // ---- Poses and export folders
 
     // Answers whether the poses on disk changed since the last listing.
-    bool rescanPoses() override;
-    std::optional<PoseLibrary::Source> poseSource(const std::string& name) const override;
-    void rescanExports() override;
+    bool rescanPoses();
+    std::optional<PoseLibrary::Source> poseSource(const std::string& name) const;
+    void rescanExports();
     void recoverCutOffExports();
     // The folder's visible files with that extension, or without one its folders, by name.
     static std::vector<std::filesystem::path> scan(const std::filesystem::path& folder,
                                                    const std::optional<std::string>& extension);
     std::vector<std::string> poses() const override { return poses_; }
     std::vector<PoseScreen::Candidate> poseCandidates() const override;
-    const std::vector<std::string>& libraryPoses() const override { return libraryPoses_; }
-    const std::vector<std::string>& builtInPoses() const override { return builtInPoses_; }
-    const std::vector<std::string>& exportFolders() const override { return exportFolders_; }
+    const std::vector<std::string>& libraryPoses() const { return libraryPoses_; }
+    const std::vector<std::string>& builtInPoses() const { return builtInPoses_; }
+    const std::vector<std::string>& exportFolders() const { return exportFolders_; }
     std::filesystem::path poseLibraryFolder;
-    std::filesystem::path poseLibrary() const override { return poseLibraryFolder; }
+    std::filesystem::path poseLibrary() const { return poseLibraryFolder; }
     double poseLeftoverAge = 300;  // seconds
     Discard poseDiscard;           // none: to the Trash
     Trash trash;                   // none: to the Trash through `saveFiles`
@@ -228,9 +227,9 @@ public:
     void revert();
     // The project folder was moved or deleted since it was loaded (or another
     // folder took its path): nothing is read from it or saved into it.
-    bool folderGone() const override { return folderGone_; }
+    bool folderGone() const { return folderGone_; }
     // Looks again; while the folder is gone, why nothing is written into it.
-    std::optional<std::string> folderRefusal() override;
+    std::optional<std::string> folderRefusal();
     // That the last save of the project was interrupted, and was undone or
     // finished, or that its journal is kept and why: the sentence of the load
     // or save that put it right, until the window has told it (and clears
@@ -254,41 +253,40 @@ public:
     // ---- Environment and setup
 
     // Returns at once; a newer refresh cancels the one under way.
-    void refreshEnvironment() override;
+    void refreshEnvironment();
     int refreshRevision() const { return refreshRevision_; }
     bool isRefreshing() const { return refreshTask_.isRunning(); }
     const EnvironmentFacts& facts() const { return facts_; }
     const std::optional<SetupReport>& setupReport() const { return setupReport_; }
     // Every stored report counts as a look, so a refresh begun earlier keeps its own.
-    void storeSetupReport(SetupReport report) override;
+    void storeSetupReport(SetupReport report);
     int setupLooks() const { return setupLooks_; }
     // The set's checklist, checking again; nothing without a project, for a
     // set whose cells cannot be listed, or before the window installs
     // `makeSetupModel`.
-    void reviewSetup(const std::string& set) override;
+    void reviewSetup(const std::string& set);
     // Installed by the window.
     MakeSetupModel makeSetupModel;
     // The stored report narrowed to these cells.
-    std::optional<SetupReport> setupProblems(const std::vector<Cell>& cells) const override;
+    std::optional<SetupReport> setupProblems(const std::vector<Cell>& cells) const;
     // Names the simulator in the slot as loosely as the listed ones allow.
-    void point(const std::string& slot, const SimulatorDevice& device,
-               const std::vector<SimulatorDevice>& among) override;
+    void point(const std::string& slot, const SimulatorDevice& device, const std::vector<SimulatorDevice>& among);
     std::string appName() const override;
     std::optional<std::filesystem::path> outputRoot() const override;
     // Lets the problem through: its ignore entry last in preflight.ignore, as
     // an "Edit" step, and the set's matching problems moved aside at once.
     // Nothing when the entry is there already.
-    void ignore(const PreflightProblem& problem) override;
+    void ignore(const PreflightProblem& problem);
     // Removes every copy of the problem's own entry; the set's next check
     // brings the problem back.
-    void stopIgnoring(const PreflightProblem& problem) override;
+    void stopIgnoring(const PreflightProblem& problem);
     SetupChecker setupChecker;
-    SetupChecker& checker() override { return setupChecker; }
+    SetupChecker& checker() { return setupChecker; }
 
     // ---- Runs
 
     // Made on first use and kept for the life of the store.
-    RunController& runController(const std::string& set) override;
+    RunController& runController(const std::string& set);
     bool isAnyRunActive() const override;
     // Running or in its setup check.
     RunController* activeRun() const;
@@ -296,7 +294,7 @@ public:
     bool isActiveRun(const std::string& set) const override;
     int capturedCount(const std::string& set) override;
     void stopAllRuns();
-    std::shared_ptr<void> beginEngineWork(EngineWork kind, std::function<void()> stop) override;
+    std::shared_ptr<void> beginEngineWork(EngineWork kind, std::function<void()> stop);
     bool isEngineWorking(EngineWork kind) const;
     // Cancels every render and export counted; each ends on its own thread.
     void stopEngineWork();
@@ -305,21 +303,21 @@ public:
     // the folder is gone, while a run of the set goes elsewhere, or while an
     // unsaved rename would move the set's captures. A check that is not ready
     // shows the checklist, which starts the run once it is.
-    void beginRun(const std::string& set, const std::vector<Cell>& cells) override;
+    void beginRun(const std::string& set, const std::vector<Cell>& cells);
     // The same for a test of a cut flow: the test's cell on `trying` (the
     // working project with the flow cut), captured by a controller of its
     // own (`testRun`) into a scratch folder of the store's own in place of
     // the output folder, so the set's captures and records stay as they are.
     // The working copy is not changed and nothing is saved.
-    void beginTest(FlowTest test, Project trying) override;
+    void beginTest(FlowTest test, Project trying);
     // The run without its check; `bundle` none: the store's. A test's bundle
     // (its output the scratch folder) runs as that test.
     void startRun(const std::string& set, const std::vector<Cell>& cells,
-                  const std::optional<ProjectBundle>& bundle = std::nullopt) override;
+                  const std::optional<ProjectBundle>& bundle = std::nullopt);
     // The controller of every test; never loaded from the set's records.
-    RunController& testRun() const override { return *testRun_; }
+    RunController& testRun() const { return *testRun_; }
     // The test last begun, and the scratch folder its capture goes to.
-    const std::optional<FlowTest>& lastTest() const override { return lastTest_; }
+    const std::optional<FlowTest>& lastTest() const { return lastTest_; }
     std::optional<std::filesystem::path> testOutput() const;
     // The picture the last test's run left (its screen, or the failure's
     // screenshot), inside its scratch folder; none without one.
@@ -327,11 +325,11 @@ public:
     void refreshOutOfDate();
     // Only that set's: its manifest changed, the others' standing holds.
     void refreshOutOfDate(const std::string& set);
-    void tryClockAgain() override;
-    const std::optional<ClockNote>& clockNote() const override { return clockNote_; }
-    const std::shared_ptr<RecorderModel>& recorder() const override { return recorder_; }
+    void tryClockAgain();
+    const std::optional<ClockNote>& clockNote() const { return clockNote_; }
+    const std::shared_ptr<RecorderModel>& recorder() const { return recorder_; }
     // No run and no recording: what a capture or a release review waits for.
-    bool isIdle() const override { return !isAnyRunActive() && !recorder_; }
+    bool isIdle() const { return !isAnyRunActive() && !recorder_; }
     // Tells observers on every assignment.
     void setRecorder(std::shared_ptr<RecorderModel> recorder);
     // The flow's recording notes and link offer, made on first ask and kept
@@ -342,7 +340,26 @@ public:
     MakeRunner makeRunner;
     // Where finished captures are reported; the application's own unless replaced.
     UsageReporter* usage;
-    UsageReporter* usageReporter() const override { return usage; }
+    UsageReporter* usageReporter() const { return usage; }
+
+    // The faces the window's parts read it through, each an object of the
+    // store's own, so this header needs them only declared. The store stands
+    // for each where a face is asked for.
+    FilesStore& filesFace() const;
+    RunsStore& runsFace() const;
+    TemplatesStore& templatesFace() const;
+    PosesStore& posesFace() const;
+    ExportsStore& exportsFace() const;
+    operator FilesStore&() { return filesFace(); }
+    operator RunsStore&() { return runsFace(); }
+    operator TemplatesStore&() { return templatesFace(); }
+    operator PosesStore&() { return posesFace(); }
+    operator ExportsStore&() { return exportsFace(); }
+    operator const FilesStore&() const { return filesFace(); }
+    operator const RunsStore&() const { return runsFace(); }
+    operator const TemplatesStore&() const { return templatesFace(); }
+    operator const PosesStore&() const { return posesFace(); }
+    operator const ExportsStore&() const { return exportsFace(); }
 
 private:
     struct TemplatePlan;

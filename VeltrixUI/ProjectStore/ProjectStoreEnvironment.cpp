@@ -2,6 +2,7 @@
 // and the small operations built on them.
 
 #include "VeltrixUI/ProjectStore/ProjectStore.h"
+#include "VeltrixUI/ProjectStore/ProjectStoreFaces.h"
 
 #include "VeltrixUI/RunControl/RunController.h"
 #include "VeltrixUI/Support/Observed.h"
@@ -23,7 +24,7 @@ struct Environment {
 void ProjectStore::refreshEnvironment() {
     const std::optional<ProjectBundle> current = bundle();
     if (!current) return;
-    assign(&RunsStore::events(), clockNote_, ClockNote::load(ClockNote::file(current->outputRoot())),
+    assign(&faces_->runs.events(), clockNote_, ClockNote::load(ClockNote::file(current->outputRoot())),
            &RunsEvents::clockNoteChanged);
     for (const auto& [set, controller] : runs_) watchManifest(set);
 
@@ -40,16 +41,16 @@ void ProjectStore::refreshEnvironment() {
             return Environment{facts.get(), std::move(report)};
         },
         [this, bundle = *current, looks](Environment environment) {
-            assign(&RunsStore::events(), facts_, std::move(environment.facts), &RunsEvents::factsChanged);
+            assign(&faces_->runs.events(), facts_, std::move(environment.facts), &RunsEvents::factsChanged);
             reloadShownRuns(bundle, pending_);
             refreshOutOfDate();
             if (setupLooks_ == looks) storeSetupReport(std::move(environment.report));
-            emit RunsStore::events().environmentRefreshed();
+            emit faces_->runs.events().environmentRefreshed();
         });
 }
 
 void ProjectStore::storeSetupReport(SetupReport report) {
-    assign(&RunsStore::events(), setupReport_, std::optional<SetupReport>(std::move(report)),
+    assign(&faces_->runs.events(), setupReport_, std::optional<SetupReport>(std::move(report)),
            &RunsEvents::setupReportChanged);
     ++setupLooks_;
 }

@@ -2,6 +2,7 @@
 // watcher per set, the setup check before a run, and what follows a run.
 
 #include "VeltrixUI/ProjectStore/ProjectStore.h"
+#include "VeltrixUI/ProjectStore/ProjectStoreFaces.h"
 
 #include "VeltrixKit/Capture/CaptureRunner.h"
 #include "VeltrixKit/Capture/RunPreparation.h"
@@ -51,7 +52,7 @@ RunController& ProjectStore::runController(const std::string& set) {
     if (attention_) attention_->track(controller, folder_, set);
     for (auto changed : {&RunController::isRunningChanged, &RunController::phaseChanged})
         connect(&controller, changed, this, [this] {
-            assign(&RunsStore::events(), wasAnyRunActive_, isAnyRunActive(), &RunsEvents::isAnyRunActiveChanged);
+            assign(&faces_->runs.events(), wasAnyRunActive_, isAnyRunActive(), &RunsEvents::isAnyRunActiveChanged);
         });
     // The run's own lease is let go before it ends here: read at once, the set is free.
     connect(&controller, &RunController::isRunningChanged, this, [this, set] { leaseChanged(set, true); });
@@ -378,7 +379,7 @@ void ProjectStore::tryClockAgain() {
     if (!current) return;
     std::error_code ignored;
     fs::remove(ClockNote::file(current->outputRoot()), ignored);
-    assign(&RunsStore::events(), clockNote_, std::nullopt, &RunsEvents::clockNoteChanged);
+    assign(&faces_->runs.events(), clockNote_, std::nullopt, &RunsEvents::clockNoteChanged);
 }
 
 void ProjectStore::ignore(const PreflightProblem& problem) {

@@ -4,6 +4,7 @@
 // takes as saved.
 
 #include "VeltrixUI/ProjectStore/ProjectStore.h"
+#include "VeltrixUI/ProjectStore/ProjectStoreFaces.h"
 #include "VeltrixUI/ProjectStore/TemplateDocument.h"
 
 #include "VeltrixKit/Core/FileErrorText.h"
@@ -204,7 +205,7 @@ std::optional<std::string> ProjectStore::followProjectFile() {
 }
 
 void ProjectStore::setOutsideChange(std::optional<std::string> sentence) {
-    assign(&FilesStore::events(), outsideChange_, std::move(sentence), &FilesEvents::outsideChangeChanged);
+    assign(&faces_->files.events(), outsideChange_, std::move(sentence), &FilesEvents::outsideChangeChanged);
 }
 
 void ProjectStore::revert() {

@@ -1,6 +1,7 @@
 // The template list, poses and export folders of the store.
 
 #include "VeltrixUI/ProjectStore/ProjectStore.h"
+#include "VeltrixUI/ProjectStore/ProjectStoreFaces.h"
 
 #include "VeltrixKit/Export/ExportWriter.h"
 #include "VeltrixKit/Render/Import/PoseImporter.h"
@@ -99,8 +100,8 @@ bool ProjectStore::rescanPoses() {
         case PoseLibrary::Source::builtIn: builtIn.push_back(entry.name); break;
         }
     }
-    assign(&PosesStore::events(), poses_, std::move(project), &PosesEvents::posesChanged);
-    assign(&PosesStore::events(), libraryPoses_, std::move(library), &PosesEvents::libraryPosesChanged);
+    assign(&faces_->poses.events(), poses_, std::move(project), &PosesEvents::posesChanged);
+    assign(&faces_->poses.events(), libraryPoses_, std::move(library), &PosesEvents::libraryPosesChanged);
     builtInPoses_ = std::move(builtIn);
 
     std::vector<std::string> signature;
@@ -140,7 +141,7 @@ void ProjectStore::recoverCutOffExports() {
 void ProjectStore::rescanExports() {
     std::vector<std::string> names;
     for (const fs::path& folder : scan(folder_ / "exports", std::nullopt)) names.push_back(folder.filename().string());
-    assign(&ExportsStore::events(), exportFolders_, std::move(names), &ExportsEvents::exportFoldersChanged);
+    assign(&faces_->exports.events(), exportFolders_, std::move(names), &ExportsEvents::exportFoldersChanged);
 }
 
 std::vector<fs::path> ProjectStore::scan(const fs::path& folder, const std::optional<std::string>& extension) {

@@ -1,6 +1,8 @@
 #include "VeltrixUI/ProjectWindow/SidebarListModel.h"
 
+#include "VeltrixUI/ProjectStore/ExportsStore.h"
 #include "VeltrixUI/ProjectStore/ProjectStore.h"
+#include "VeltrixUI/ProjectStore/TemplatesStore.h"
 #include "VeltrixUI/RunControl/RunController.h"
 #include "VeltrixUI/Shell/WindowState.h"
 

@@ -1,6 +1,8 @@
 #include "VeltrixUI/ProjectWindow/WindowMemoryKeeper.h"
 
 #include "VeltrixKit/Project/CaptureMatrix.h"
+#include "VeltrixKit/Project/Project.h"
+#include "VeltrixUI/ProjectStore/FilesStore.h"
 #include "VeltrixUI/ProjectStore/ProjectStore.h"
 #include "VeltrixUI/ProjectStore/TemplateDocument.h"
 #include "VeltrixUI/Shell/EditorModels.h"

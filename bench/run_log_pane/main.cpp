@@ -9,6 +9,8 @@
 // with every line shown, the problems only and a search; and Copy All's text.
 // Goals: an update under 5 ms, Copy All under 10 ms.
 
+#include "VeltrixUI/ProjectStore/FilesStore.h"
+#include "VeltrixUI/ProjectStore/RunsStore.h"
 #include "VeltrixUI/ProjectWindow/RunLogRows.h"
 #include "VeltrixUI/ProjectWindow/Views/RunLogPane.h"
 #include "VeltrixUI/RunControl/RunController.h"

@@ -2,6 +2,7 @@
 // the pill's line by phase and its summary's inputs, the popover's rows, and
 // what the window's activation does to a finished run.
 
+#include "VeltrixUI/ProjectStore/FilesStore.h"
 #include "VeltrixUI/ProjectWindow/RunButton.h"
 #include "VeltrixUI/ProjectWindow/RunPill.h"
 #include "VeltrixUI/ProjectWindow/RunPopover.h"

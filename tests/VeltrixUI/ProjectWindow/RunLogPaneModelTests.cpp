@@ -2,6 +2,7 @@
 // states and proposed file names, what a new run or route clears, and the
 // saved file.
 
+#include "VeltrixUI/ProjectStore/FilesStore.h"
 #include "VeltrixUI/ProjectWindow/RunLogPaneModel.h"
 #include "VeltrixUI/RunControl/RunController.h"
 #include "tests/VeltrixUI/ProjectWindow/WindowFixture.h"

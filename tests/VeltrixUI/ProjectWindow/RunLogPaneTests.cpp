@@ -2,6 +2,7 @@
 // reports the test applies by hand, and, inside a project window, its step
 // with the capture grid and its saved file.
 
+#include "VeltrixUI/ProjectStore/FilesStore.h"
 #include "VeltrixUI/ProjectWindow/RunLogRows.h"
 #include "VeltrixUI/ProjectWindow/Views/InspectorSplitView.h"
 #include "VeltrixUI/ProjectWindow/Views/ProjectWindow.h"

@@ -1,3 +1,4 @@
+#include "VeltrixUI/ProjectStore/FilesStore.h"
 #include "VeltrixUI/ProjectWindow/SceneRecord.h"
 #include "VeltrixUI/Support/UserDefaults.h"
 #include "tests/VeltrixUI/ProjectWindow/WindowFixture.h"

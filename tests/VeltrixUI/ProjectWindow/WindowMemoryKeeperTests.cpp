@@ -1,3 +1,4 @@
+#include "VeltrixUI/ProjectStore/FilesStore.h"
 #include "VeltrixUI/ProjectWindow/WindowMemoryKeeper.h"
 #include "VeltrixUI/TemplateDesign/StageController.h"
 #include "tests/VeltrixUI/ProjectWindow/WindowFixture.h"

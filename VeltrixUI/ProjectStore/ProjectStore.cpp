@@ -392,11 +392,16 @@ void ProjectStore::deleteItem(EditableKind kind, const std::string& name) {
 }
 std::string ProjectStore::list(const std::vector<std::string>& names) { return ItemEditing::list(names); }
 
-FilesStore& ProjectStore::filesFace() const { return faces_->files; }
-RunsStore& ProjectStore::runsFace() const { return faces_->runs; }
-TemplatesStore& ProjectStore::templatesFace() const { return faces_->templates; }
-PosesStore& ProjectStore::posesFace() const { return faces_->poses; }
-ExportsStore& ProjectStore::exportsFace() const { return faces_->exports; }
+ProjectStore::operator FilesStore&() { return faces_->files; }
+ProjectStore::operator const FilesStore&() const { return faces_->files; }
+ProjectStore::operator RunsStore&() { return faces_->runs; }
+ProjectStore::operator const RunsStore&() const { return faces_->runs; }
+ProjectStore::operator TemplatesStore&() { return faces_->templates; }
+ProjectStore::operator const TemplatesStore&() const { return faces_->templates; }
+ProjectStore::operator PosesStore&() { return faces_->poses; }
+ProjectStore::operator const PosesStore&() const { return faces_->poses; }
+ProjectStore::operator ExportsStore&() { return faces_->exports; }
+ProjectStore::operator const ExportsStore&() const { return faces_->exports; }
 
 FilesStore& filesOf(ProjectStore& store) { return store; }
 const FilesStore& filesOf(const ProjectStore& store) { return store; }

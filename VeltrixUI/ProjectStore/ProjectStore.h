@@ -345,21 +345,16 @@ public:
     // The faces the window's parts read it through, each an object of the
     // store's own, so this header needs them only declared. The store stands
     // for each where a face is asked for.
-    FilesStore& filesFace() const;
-    RunsStore& runsFace() const;
-    TemplatesStore& templatesFace() const;
-    PosesStore& posesFace() const;
-    ExportsStore& exportsFace() const;
-    operator FilesStore&() { return filesFace(); }
-    operator RunsStore&() { return runsFace(); }
-    operator TemplatesStore&() { return templatesFace(); }
-    operator PosesStore&() { return posesFace(); }
-    operator ExportsStore&() { return exportsFace(); }
-    operator const FilesStore&() const { return filesFace(); }
-    operator const RunsStore&() const { return runsFace(); }
-    operator const TemplatesStore&() const { return templatesFace(); }
-    operator const PosesStore&() const { return posesFace(); }
-    operator const ExportsStore&() const { return exportsFace(); }
+    operator FilesStore&();
+    operator const FilesStore&() const;
+    operator RunsStore&();
+    operator const RunsStore&() const;
+    operator TemplatesStore&();
+    operator const TemplatesStore&() const;
+    operator PosesStore&();
+    operator const PosesStore&() const;
+    operator ExportsStore&();
+    operator const ExportsStore&() const;
 
 private:
     struct TemplatePlan;

@@ -74,6 +74,8 @@ ManyCaptures::ManyCaptures(WindowState& state, CaptureShowing& captures, RunRequ
     RunController& run = runStore_.runController(model_.setName());
     for (const Cell& cell : model_.cells()) connect(&run.box(cell.id()), &CellBox::stateChanged, this, later);
     connect(&runStore_.events(), &RunsEvents::recorderChanged, this, later);
+    // A flow's test run is no set's: only the store tells when it starts.
+    connect(&runStore_.events(), &RunsEvents::isAnyRunActiveChanged, this, later);
     connect(&fileEvents, &FilesEvents::folderGoneChanged, this, later);
     connect(&run, &RunController::capturedElsewhereChanged, this, later);
     // Sets come and go, and with them the runs to watch.

@@ -243,6 +243,16 @@ TEST_F(ManyCapturesTest, CaptureAgainWaitsForAnyRunWhileShowInFinderStillWorks) 
     EXPECT_TRUE(store.runsAsked[0].checked);
 }
 
+TEST_F(ManyCapturesTest, CaptureAgainWaitsForAFlowsTestRun) {
+    showMany({id("en-US"), id("de-DE")});
+    ASSERT_TRUE(button("manyCapturesCaptureAgain")->isEnabled());
+    // A test run is no set's controller: the store's word is all there is.
+    store.setAnyRunActive(true);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !button("manyCapturesCaptureAgain")->isEnabled(); }, 2000));
+    store.setAnyRunActive(false);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return button("manyCapturesCaptureAgain")->isEnabled(); }, 2000));
+}
+
 // The template inspector over an editor made on the store's faces, as the window makes one.
 class TemplateInspectorTest : public StoreOnlyFixture {
 protected:

@@ -46,6 +46,14 @@ protected:
         return found;
     }
 
+    // The checklist's model, held: closing the sheet lets go of it, and a
+    // test reads it after.
+    static std::shared_ptr<SetupModel> heldModel(ProjectWindow& window) {
+        const auto& sheet = window.store().sheet();
+        const auto* request = sheet ? std::get_if<ProjectSheet::Setup>(&sheet->sheet) : nullptr;
+        return request ? request->model : nullptr;
+    }
+
     std::shared_ptr<ScriptedMac> mac = std::make_shared<ScriptedMac>(folder() / "Devices");
     WindowShell shell;
 };
@@ -88,9 +96,10 @@ TEST_F(SetupInWindow, AChecklistClosedByItsHostEndsItsModel) {
     window.store().beginRun("a", window.store().project()->cells("a", {}));
     SetupSheet* checklist = shownSheet<SetupSheet>(window);
     ASSERT_TRUE(checklist);
-    SetupModel& model = checklist->model();
+    const std::shared_ptr<SetupModel> held = heldModel(window);
+    ASSERT_EQ(held.get(), &checklist->model());
     SheetHost::of(&window)->dismiss();
-    EXPECT_TRUE(model.isOver());
+    EXPECT_TRUE(held->isOver());
     EXPECT_FALSE(window.store().sheet());
 }
 
@@ -128,7 +137,9 @@ TEST_F(SetupInWindow, AFixPressedByKeyboardThatSucceedsLeavesTheKeysWithTheSheet
     press(Qt::Key_R, Qt::ControlModifier);
     SetupSheet* checklist = shownSheet<SetupSheet>(window);
     ASSERT_TRUE(checklist);
-    SetupModel& model = checklist->model();
+    const std::shared_ptr<SetupModel> held = heldModel(window);
+    ASSERT_EQ(held.get(), &checklist->model());
+    SetupModel& model = *held;
     ASSERT_TRUE(QTest::qWaitFor([&] { return !model.isChecking() && checklist->row("app-phone"); }, waitLimit));
     ASSERT_GT(checklist->rows().size(), 1u) << "the tablet's row keeps the sheet up after the install";
     auto* install = checklist->row("app-phone")->findChild<QPushButton*>("fixInstallProjectBuild");

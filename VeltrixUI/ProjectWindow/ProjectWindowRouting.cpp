@@ -135,10 +135,12 @@ void ProjectWindowModel::openListing(const std::string& templateName, const std:
 void ProjectWindowModel::openViewer(const Cell& cell) {
     const auto set = setName();
     if (!set || !hasPicture(cell)) return;
+    // The selection's change can remake the list `cell` lies in.
+    const std::string id = cell.id();
     CellSelection selection = selection_;
-    selection[*set] = {cell.id()};
+    selection[*set] = {id};
     setSelection(std::move(selection));
-    setPath({DetailPage::capture({cell.id()})});
+    setPath({DetailPage::capture({id})});
 }
 
 void ProjectWindowModel::openExportFile(const QUrl& file) {

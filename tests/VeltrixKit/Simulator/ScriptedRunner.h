@@ -1,12 +1,14 @@
 #pragma once
 // A process runner that answers from a script and records every call, so
-// tests can assert the exact command lines.
+// tests can assert the exact command lines. The code under test may run two
+// commands at once (a listing beside another), so a call takes a lock.
 
 #include "VeltrixKit/Simulator/ProcessRunner.h"
 
 #include <deque>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -42,10 +44,20 @@ public:
                       const Environment& environment, const Cancellation& cancellation) override {
         cancellation.check();
         Call call{executable, arguments, environment};
+        std::unique_lock lock(mutex_);
         calls.push_back(call);
-        if (auto action = actions_.find(call.line()); action != actions_.end()) return action->second(call);
+        // An action or the fallback may block or call again: they run unlocked.
+        if (auto action = actions_.find(call.line()); action != actions_.end()) {
+            const auto act = action->second;
+            lock.unlock();
+            return act(call);
+        }
         auto found = answers_.find(call.line());
-        if (found == answers_.end()) return fallback ? fallback(call) : ProcessResult{0, {}, {}};
+        if (found == answers_.end()) {
+            const auto answer = fallback;
+            lock.unlock();
+            return answer ? answer(call) : ProcessResult{0, {}, {}};
+        }
         ProcessResult result = found->second.front();
         if (found->second.size() > 1) found->second.pop_front();
         return result;
@@ -62,6 +74,7 @@ public:
     std::function<ProcessResult(const Call&)> fallback;
 
 private:
+    std::mutex mutex_;
     std::map<std::string, std::deque<ProcessResult>> answers_;
     std::map<std::string, std::function<ProcessResult(const Call&)>> actions_;
 };

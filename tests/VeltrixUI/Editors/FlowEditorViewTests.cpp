@@ -320,7 +320,8 @@ TEST_F(FlowEditorViewTest, TheInspectorShowsEachKindsControls) {
     EXPECT_EQ(inspector->findChild<QLabel*>("swipesLabel")->text(), "Give up after 80 swipes");
     // Stepping the swipes keeps the query's hidden absence.
     inspector->findChild<Stepper*>("swipesStepper")->stepDown();
-    const auto* target = std::get_if<ScrollTarget>(&steps()[5].payload);
+    const std::vector<FlowStep> stepped = steps();
+    const auto* target = std::get_if<ScrollTarget>(&stepped[5].payload);
     ASSERT_TRUE(target);
     EXPECT_EQ(target->swipes, 50);
     EXPECT_TRUE(target->query.absent);

@@ -30,6 +30,11 @@ void sortTexts(std::vector<std::string>& texts) {
               [](const std::string& a, const std::string& b) { return sortKey(a) < sortKey(b); });
 }
 
+// Takes the list whole: array() is a copy each time it is asked.
+bool allTexts(const std::vector<json::Value>& items) {
+    return std::all_of(items.begin(), items.end(), [](const json::Value& v) { return v.isString(); });
+}
+
 void walk(const json::Value& value, const fs::path& folder, const ProjectBundle& bundle, std::set<fs::path>& out) {
     if (value.isArray()) {
         for (const json::Value& item : value.array()) walk(item, folder, bundle, out);
@@ -46,9 +51,7 @@ void walk(const json::Value& value, const fs::path& folder, const ProjectBundle&
             } else {
                 out.insert(PoseLibrary::folder(name, bundle.root, PoseLibrary::userFolder()));
             }
-        } else if (key == "fontFiles" && member.isArray() &&
-                   std::all_of(member.array().begin(), member.array().end(),
-                               [](const json::Value& v) { return v.isString(); })) {
+        } else if (key == "fontFiles" && member.isArray() && allTexts(member.array())) {
             for (const json::Value& entry : member.array()) out.insert(resolvedAgainst(folder, entry.string()));
         } else {
             walk(member, folder, bundle, out);

@@ -855,6 +855,18 @@ TEST(RenderFingerprintTest, StampsAndOutputs) {
     EXPECT_TRUE(RenderRunner::outputIDs(empty, "store", bundle.project).empty());
 }
 
+// Every font a template lists is an input of its pictures; a list holding
+// anything but names names none.
+TEST(RenderFingerprintTest, TheFontFilesATemplateListsAreAmongItsFiles) {
+    RenderFixture f;
+    const ProjectBundle bundle = f.bundle();
+    auto [tmpl, url] = RenderRunner::loadTemplate("t", bundle);
+    tmpl.fontFiles = {"fonts/Brand.ttf", "fonts/Brand-Bold.ttf", "fonts/Other.otf"};
+    const auto named = RenderRunner::filesNamed(tmpl, bundle, url);
+    for (const char* font : {"Brand.ttf", "Brand-Bold.ttf", "Other.otf"})
+        EXPECT_NE(std::find(named.begin(), named.end(), url.parent_path() / "fonts" / font), named.end()) << font;
+}
+
 // A folder is stamped by its own entries, not by a walk of the tree below
 // it; a pose folder's pose.json still adds the pictures it names elsewhere.
 TEST(RenderFingerprintTest, AFolderIsStampedByItsOwnEntries) {

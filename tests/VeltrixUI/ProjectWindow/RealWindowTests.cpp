@@ -324,7 +324,9 @@ TEST_F(RealWindowTest, ARevertThatTookAnotherProgramsFileIsNotUndoneIntoASaveOve
                 if (menu->title().remove('&') == "Edit") edit = menu;
             if (!edit) return false;
             emit edit->aboutToShow();
-            return std::any_of(edit->actions().begin(), edit->actions().end(), [](QAction* action) {
+            // One list: actions() is a copy each time.
+            const QList<QAction*> actions = edit->actions();
+            return std::any_of(actions.begin(), actions.end(), [](QAction* action) {
                 return action->text().startsWith("Undo") && action->isEnabled();
             });
         }));

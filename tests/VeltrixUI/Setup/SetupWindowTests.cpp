@@ -68,9 +68,8 @@ TEST_F(SetupInWindow, TheSheetIsTheGuideWhileXcodeFailsAndTheChecklistOnceItPass
     // The project's own guide offers no sample to explore.
     EXPECT_EQ(guide->findChild<QLabel*>("guideSubtitle")->text(),
               "Capture screenshots automatically from an iOS simulator.");
-    const auto* request = std::get_if<ProjectSheet::Setup>(&window.store().sheet()->sheet);
-    ASSERT_TRUE(request);
-    const std::shared_ptr<SetupModel> model = request->model;
+    const std::shared_ptr<SetupModel> model = heldModel(window);
+    ASSERT_TRUE(model);
 
     mac->set(selectLine, 0, "/Applications/Xcode.app/Contents/Developer\n");
     model->checkAgain();

@@ -470,6 +470,9 @@ struct FailurePath {
     std::function<bool(const FailureReason&)> reason;  // for failed records
     const char* logFragment;
 };
+// Named by its case: printed as bytes, the listed test names would change
+// with every build (a pointer, and padding).
+void PrintTo(const FailurePath& path, std::ostream* out) { *out << path.name; }
 
 void flowOfToday(QJsonObject& project, QJsonArray steps) { runtests::setFlow(project, "today", steps); }
 

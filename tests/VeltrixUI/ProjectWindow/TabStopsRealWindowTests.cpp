@@ -25,6 +25,9 @@ struct TabStopsCase {
     bool dark;
     bool listing;
 };
+// Named by its case: printed as bytes, the listed test names would change
+// with every build (a pointer, and padding).
+void PrintTo(const TabStopsCase& c, std::ostream* out) { *out << c.name; }
 
 class TabStopsRealWindow : public savetests::SavedSample, public ::testing::WithParamInterface<TabStopsCase> {};
 

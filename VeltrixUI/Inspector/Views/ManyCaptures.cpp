@@ -74,30 +74,12 @@ ManyCaptures::ManyCaptures(WindowState& state, CaptureShowing& captures, RunRequ
     RunController& run = runStore_.runController(model_.setName());
     for (const Cell& cell : model_.cells()) connect(&run.box(cell.id()), &CellBox::stateChanged, this, later);
     connect(&runStore_.events(), &RunsEvents::recorderChanged, this, later);
-    // A flow's test run is no set's: only the store tells when it starts.
+    // Any set's run or a flow's test: the store tells when one starts or ends.
     connect(&runStore_.events(), &RunsEvents::isAnyRunActiveChanged, this, later);
     connect(&fileEvents, &FilesEvents::folderGoneChanged, this, later);
     connect(&run, &RunController::capturedElsewhereChanged, this, later);
-    // Sets come and go, and with them the runs to watch.
-    connect(&fileEvents, &FilesEvents::workingChanged, this, [this] {
-        watchRuns();
-        due_.start();
-    });
-    watchRuns();
+    connect(&fileEvents, &FilesEvents::workingChanged, this, later);
     refresh();
-}
-
-void ManyCaptures::watchRuns() {
-    for (const auto& connection : runs_) disconnect(connection);
-    runs_.clear();
-    const auto& project = files_.project();
-    if (!project) return;
-    const auto later = [this] { due_.start(); };
-    for (const auto& [name, set] : project->sets) {
-        RunController& run = runStore_.runController(name);
-        runs_.push_back(connect(&run, &RunController::isRunningChanged, this, later));
-        runs_.push_back(connect(&run, &RunController::phaseChanged, this, later));
-    }
 }
 
 void ManyCaptures::refresh() {

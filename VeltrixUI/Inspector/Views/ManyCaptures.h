@@ -32,8 +32,6 @@ public:
     void refresh();
 
 private:
-    void watchRuns();
-
     FilesStore& files_;
     RunsStore& runStore_;
     ManyCapturesModel model_;
@@ -43,7 +41,6 @@ private:
     QPushButton* captureAgain_;
     QPushButton* showInFinder_;
     QTimer due_;
-    std::vector<QMetaObject::Connection> runs_;
 };
 
 }  // namespace veltrix::ui

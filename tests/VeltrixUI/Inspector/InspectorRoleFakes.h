@@ -27,14 +27,20 @@
 namespace veltrix::ui::testing {
 
 // A fake store whose project is busy while any set's run is in its setup
-// check or capturing, as the store's is, besides the run a test sets.
+// check or capturing, as the store's is, besides the run a test sets; it
+// tells when that changes, as the store does.
 class RunsByControllers : public FakeStore {
 public:
     using FakeStore::FakeStore;
 
     RunController& runController(const std::string& set) override {
         RunController& run = FakeStore::runController(set);
-        handedOut_.insert(&run);
+        if (handedOut_.insert(&run).second)
+            for (auto changed : {&RunController::isRunningChanged, &RunController::phaseChanged})
+                QObject::connect(&run, changed, &RunsStore::events(), [this] {
+                    const bool active = isAnyRunActive();
+                    if (std::exchange(wasActive_, active) != active) emit RunsStore::events().isAnyRunActiveChanged();
+                });
         return run;
     }
     bool isAnyRunActive() const override {
@@ -47,6 +53,7 @@ public:
 
 private:
     std::set<const RunController*> handedOut_;
+    bool wasActive_ = false;
 };
 
 class FakeCaptureShowing : public CaptureShowing {
